@@ -1,0 +1,28 @@
+// The converter's command line: parsing it, and running what it asks for.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tarvanel::cli {
+
+struct Options {
+    std::optional<std::string> target; // set: the target option is on with this frame
+    std::optional<std::string> headerFile;
+    std::optional<std::string> footerFile;
+    std::vector<std::string> files; // DATAFILE OUTPUTFILE, or the files to check
+    bool check = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Parses the arguments after the program name; returns nothing and writes the reason
+// to err on a usage error.
+std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream& err);
+
+// Runs the command; returns the exit code: 0 success, 1 failure, 2 usage error.
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+} // namespace tarvanel::cli

@@ -1,0 +1,38 @@
+#include "file_error.h"
+
+namespace tarvanel {
+
+namespace {
+
+// "Datei %s ..." with the path as given.
+std::string aboutFile(std::string_view path, std::string_view rest) {
+    std::string text = "Datei ";
+    text.append(path);
+    text.append(rest);
+    return text;
+}
+
+} // namespace
+
+FileError FileError::cannotOpen(std::string_view path) {
+    return FileError(aboutFile(path, " kann nicht ge\xC3\xB6"
+                                     "ffnet werden"));
+}
+
+FileError FileError::cannotCreate(std::string_view path) {
+    return FileError(aboutFile(path, " kann nicht erstellt werden"));
+}
+
+FileError FileError::writeFailed() {
+    return FileError("Stream-Write-Fehler");
+}
+
+std::string ReportText(std::string_view errorText) {
+    std::string text(errorText);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > 0x2E) {
+        text += '.';
+    }
+    return text;
+}
+
+} // namespace tarvanel

@@ -1,0 +1,27 @@
+// ConvertLine: turns one line of a TreeNav data file into at most one line of HTML
+// for the navigation list. It never fails; malformed lines give empty or partial
+// labels and addresses.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvanel {
+
+// Buffers that one converter call works in; reusing them across calls spares the
+// allocations when many lines are converted.
+struct ConvertScratch {
+    std::string work;
+    std::string label;
+    std::string address;
+};
+
+// Appends the HTML for line to out (nothing when the line matches no marker), with
+// frame as the target frame when withTarget is set.
+void AppendConvertedLine(std::string& out, std::string_view line, bool withTarget,
+                         std::string_view frame, ConvertScratch& scratch);
+
+// The HTML line for one data line, reading the frame name from TargetFrame.
+std::string ConvertLine(std::string_view line, bool withTarget);
+
+} // namespace tarvanel

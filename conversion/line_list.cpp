@@ -1,0 +1,69 @@
+#include "line_list.h"
+
+#include "file_io.h"
+
+#include <cctype>
+#include <memory>
+
+namespace tarvanel {
+
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    LineSplitter splitter;
+    auto emit = [&](std::string_view line) { lines.emplace_back(line); };
+    splitter.feed(text, emit);
+    splitter.finish(emit);
+    return lines;
+}
+
+void ReadLines(InputFile& file, const std::function<void(std::string_view)>& emit) {
+    LineSplitter splitter;
+    constexpr std::size_t kChunk = 1 << 18;
+    const auto buffer = std::make_unique<char[]>(kChunk);
+    while (const std::size_t n = file.read(buffer.get(), kChunk)) {
+        if (!splitter.feed(std::string_view(buffer.get(), n), emit)) {
+            break;
+        }
+    }
+    splitter.finish(emit);
+}
+
+LineList LineList::readFile(const std::string& path) {
+    InputFile file(path);
+    LineList list;
+    ReadLines(file, [&](std::string_view line) { list.lines_.emplace_back(line); });
+    return list;
+}
+
+void LineList::writeFile(const std::string& path) const {
+    OutputFile file(path);
+    for (const auto& line : lines_) {
+        file.writeLine(line);
+    }
+    file.commit();
+}
+
+int LineList::indexOf(std::string_view text) const {
+    // Case is folded byte by byte under the current C locale, which the front ends set
+    // from the user's environment.
+    auto equalIgnoringCase = [](std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (std::tolower(static_cast<unsigned char>(a[i])) !=
+                std::tolower(static_cast<unsigned char>(b[i]))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (equalIgnoringCase(lines_[i], text)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+} // namespace tarvanel

@@ -1,0 +1,56 @@
+// BuildPage: one conversion run, from the data file to the written HTML page, and the
+// page assembly that both front ends share.
+#pragma once
+
+#include "file_io.h"
+#include "line_list.h"
+#include "settings_file.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tarvanel {
+
+// How a run talks to its user, implemented by each front end.
+class Messenger {
+  public:
+    virtual ~Messenger() = default;
+    virtual void showError(const std::string& message) = 0;       // "Bitte Dateien angeben!"
+    virtual void showInformation(const std::string& message) = 0; // "HTML created!"
+};
+
+// What wraps and shapes the converted data lines.
+struct PageParts {
+    const LineList& header;
+    const LineList& footer;
+    bool withTarget = false;
+    std::string_view frame;
+};
+
+// The page in memory: the header lines, "<UL>", one converted line per data line (empty
+// where the line matched no marker), "</UL>" and the footer lines.
+LineList AssemblePage(const LineList& dataLines, const PageParts& parts);
+
+// The same page, streamed from a data file into an output as the data is read.
+void StreamPage(InputFile& data, OutputFile& out, const PageParts& parts);
+
+// Reads data to its end while streaming the page into a fresh output, closes data,
+// then calls afterRead, and only then puts the page in place of the output. When the
+// output cannot be created, afterRead still runs before that failure is thrown, so
+// failures surface in the order: data, afterRead, output.
+void RunConversion(InputFile& data, const std::function<OutputFile()>& openOutput,
+                   const PageParts& parts, const std::function<void()>& afterRead);
+
+// One press of "Create HTML". Sets TargetFrame when withTarget is on, answers an empty
+// path with "Bitte Dateien angeben!", reads the data, saves the settings, writes the
+// page and says "HTML created!". File failures are thrown as FileError.
+void BuildPage(const std::string& dataPath, const std::string& outputPath,
+               const LineList& headerLines, const LineList& footerLines, bool withTarget,
+               const std::string& frameName, Messenger& messenger,
+               const SettingsLocation& settings);
+void BuildPage(const std::string& dataPath, const std::string& outputPath,
+               const LineList& headerLines, const LineList& footerLines, bool withTarget,
+               const std::string& frameName, Messenger& messenger);
+
+} // namespace tarvanel

@@ -1,0 +1,52 @@
+// The settings file "veskadel.ini": the page header and footer kept between sessions,
+// stored as a plain line file between [header]/[/header] and [footer]/[/footer].
+#pragma once
+
+#include "line_list.h"
+
+#include <string>
+#include <string_view>
+
+namespace tarvanel {
+
+// Where the settings file lives. perUser marks the per-user configuration folder,
+// which may have to be created before the first save.
+struct SettingsLocation {
+    std::string path;
+    bool perUser = false;
+};
+
+struct Settings {
+    bool stored = false; // false: no settings file, the lines are the defaults
+    LineList header;
+    LineList footer;
+};
+
+// The folder of an executable's path, up to and including its last '/'; empty when
+// the path has none.
+std::string ProgramDirectory(std::string_view executablePath);
+// The folder of the running executable.
+std::string ProgramDirectory();
+
+// "veskadel.ini" beside the executable when a file of that name is there or the folder
+// is writable (portable use); otherwise "tarvanel/veskadel.ini" in $XDG_CONFIG_HOME,
+// or else in ~/.config.
+SettingsLocation SettingsLocationFor(const std::string& programDirectory, bool fileThere,
+                                     bool folderWritable, const char* xdgConfigHome,
+                                     const char* home);
+SettingsLocation DefaultSettingsLocation();
+
+LineList DefaultHeader();
+LineList DefaultFooter();
+
+// The stored header and footer, or the defaults when no file of that name exists (a
+// folder does not count). Throws FileError::cannotOpen(path) when it cannot be read.
+Settings LoadSettings(const SettingsLocation& location);
+Settings LoadSettings();
+
+// Rewrites the whole file; throws FileError when it cannot be created or written.
+void SaveSettings(const LineList& headerLines, const LineList& footerLines,
+                  const SettingsLocation& location);
+void SaveSettings(const LineList& headerLines, const LineList& footerLines);
+
+} // namespace tarvanel

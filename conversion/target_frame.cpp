@@ -1,0 +1,7 @@
+#include "target_frame.h"
+
+namespace tarvanel {
+
+std::string TargetFrame;
+
+} // namespace tarvanel

@@ -1,0 +1,50 @@
+#include "data_check.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvanel {
+namespace {
+
+std::vector<std::pair<std::size_t, std::string>> check(const std::vector<std::string>& lines) {
+    DataChecker checker;
+    for (const auto& line : lines) {
+        checker.line(line);
+    }
+    std::vector<std::pair<std::size_t, std::string>> found;
+    for (const auto& finding : checker.finish()) {
+        found.emplace_back(finding.line, finding.message);
+    }
+    return found;
+}
+
+const std::string kNoMarker = "line matches no marker; the page shows an empty line for it";
+const std::string kNoAddress = "entry has no address: it needs two '|' around it";
+const std::string kNoLabel = "entry has no label: it needs a ',' after it";
+const std::string kUnopened = "</MENU> closes no open heading menu";
+const std::string kUnclosed = "heading menu is never closed by </MENU>";
+
+TEST(DataChecker, AcceptsAWellFormedFile) {
+    EXPECT_TRUE(check({"<MENU Site,|*|>", "<ITEM Home,|index.html|>", "", "<MENU Big,|big.html|>",
+                       "<SHOW =a|b>", "</MENU>"})
+                    .empty());
+}
+
+TEST(DataChecker, ReportsEachBadLineAtItsNumber) {
+    using Found = std::vector<std::pair<std::size_t, std::string>>;
+    const std::pair<std::vector<std::string>, Found> cases[] = {
+        {{"just text"}, {{1, kNoMarker}}},
+        {{"", "<ITEM Home,|index.html>"}, {{2, kNoAddress}}},
+        {{"<ITEM Home|index.html|>"}, {{1, kNoLabel}}},
+        {{"<MENU Big>"}, {{1, kNoAddress}, {1, kNoLabel}}},
+        {{"</MENU>"}, {{1, kUnopened}}},
+        {{"<MENU A,|*|>", "<MENU B,|*|>", "</MENU>", "x"}, {{1, kUnclosed}, {4, kNoMarker}}},
+        {{"<item Home,|a|>"}, {{1, "marker in the wrong case: \"<item\""}}},
+        {{"<ITEM a,|b|> <Show x>"}, {{1, "marker in the wrong case: \"<Show\""}}},
+    };
+    for (const auto& [lines, found] : cases) {
+        EXPECT_EQ(check(lines), found) << ::testing::PrintToString(lines);
+    }
+}
+
+} // namespace
+} // namespace tarvanel

@@ -1,0 +1,95 @@
+#include "line_converter.h"
+#include "target_frame.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvanel {
+namespace {
+
+struct Case {
+    const char* line;
+    bool withTarget;
+    const char* frame;
+    const char* expected;
+};
+
+const Case kCases[] = {
+    // No marker, or a marker in the wrong case.
+    {"", false, "", ""},
+    {"just some text", true, "f", ""},
+    {"<item Home,|index.html|>", false, "", ""},
+    {"<Menu Home,|*|>", false, "", ""},
+    // Items.
+    {"<ITEM Home,|index.html|>", false, "", "<LI><A HREF=\"index.html\">Home</A></LI>"},
+    {"<ITEM Home,|index.html|>", true, "main",
+     "<LI><A HREF=\"index.html\" TARGET=\"main\">Home</A></LI>"},
+    {"<ITEM Home,|index.html|>", true, "", "<LI><A HREF=\"index.html\" TARGET=\"\">Home</A></LI>"},
+    {"  xx <ITEM Home,|a.html|>", false, "", "<LI><A HREF=\"a.html\"> xx <ITEM Home</A></LI>"},
+    {"<ITEM Home|a.html|>", false, "", "<LI><A HREF=\"a.html\"></A></LI>"},
+    {"<ITEM Home,|a.html>", false, "", "<LI><A HREF=\"\">Home</A></LI>"},
+    {"<ITEM Home,|a.html>", true, "f", "<LI><A HREF=\"\" TARGET=\"f\">Home</A></LI>"},
+    {"<ITEM,Home x|a|>", false, "", "<LI><A HREF=\"a\"></A></LI>"},
+    {"<ITEM,|a|>", false, "", "<LI><A HREF=\"a\"><ITEM</A></LI>"},
+    {"<ITEM Say \"hi\" <b>,|a\"b.html|>", false, "",
+     "<LI><A HREF=\"a\"b.html\">Say \"hi\" <b></A></LI>"},
+    // Menus: a heading only for an address of exactly "*".
+    {"<MENU Products,|*|>", false, "", "<BR><FONT SIZE=+2>Products</FONT><UL>"},
+    {"<MENU Products,|*|>", true, "f", "<BR><FONT SIZE=+2>Products</FONT><UL>"},
+    {"<MENU Products,| *|>", false, "",
+     "<LI><FONT SIZE=+2><A HREF=\" *\">Products</A></FONT></LI>"},
+    {"<MENU Products,|**|>", false, "",
+     "<LI><FONT SIZE=+2><A HREF=\"**\">Products</A></FONT></LI>"},
+    {"<MENU Prices,|p.html|>", true, "f",
+     "<LI><FONT SIZE=+2><A HREF=\"p.html\" TARGET=\"f\">Prices</A></FONT></LI>"},
+    {"<MENU Prices,>", false, "", "<LI><FONT SIZE=+2><A HREF=\"\">Prices</A></FONT></LI>"},
+    // The end of a branch wins over whatever came before it.
+    {"</MENU>", false, "", "</UL>"},
+    {"<MENU a,|*|></MENU>", false, "", "</UL>"},
+    {"<ITEM a,|x|> </MENU>", true, "f", "</UL>"},
+    // Show lines.
+    {"<SHOW URL=news.html|Latest news>", false, "",
+     "<LI><A HREF=\"news.html\">Latest news</A></LI>"},
+    {"<SHOW URL=news.html|Latest news>", true, "f",
+     "<LI><A HREF=\"news.html\" TARGET=\"f\">Latest news</A></LI>"},
+    {"<SHOW |a=b>", false, "", "<LI><A HREF=\"\">a=b</A></LI>"},
+    {"<SHOW news>", false, "", "<LI><A HREF=\"\"><SHOW news</A></LI>"},
+    {"<SHOW =a|b", false, "", "<LI><A HREF=\"a\"></A></LI>"},
+    // Steps share the working copy and the accumulators.
+    {"<ITEM <SHOW=s|L,|x|>", false, "", "<LI><A HREF=\"L,sL,\"><SHOW=s|Lx|</A></LI>"},
+    {"<ITEM a,<ME|NU |x|", false, "", "<LI><FONT SIZE=+2><A HREF=\"NU x\">aa</A></FONT></LI>"},
+};
+
+TEST(ConvertLine, ConvertsEachLineForm) {
+    for (const Case& c : kCases) {
+        TargetFrame = c.frame;
+        EXPECT_EQ(ConvertLine(c.line, c.withTarget), c.expected)
+            << "line: " << c.line << " target: " << c.withTarget;
+    }
+    TargetFrame.clear();
+}
+
+TEST(ConvertLine, IgnoresFrameNameWhenTargetIsOff) {
+    TargetFrame = "elsewhere";
+    EXPECT_EQ(ConvertLine("<ITEM Home,|index.html|>", false),
+              "<LI><A HREF=\"index.html\">Home</A></LI>");
+    TargetFrame.clear();
+}
+
+TEST(ConvertLine, KeepsNonAsciiBytesUnchanged) {
+    const std::string line = "<ITEM Gr\xFC\xDF"
+                             "e,|\xE4.html|>";
+    EXPECT_EQ(ConvertLine(line, false), "<LI><A HREF=\"\xE4.html\">Gr\xFC\xDF"
+                                        "e</A></LI>");
+}
+
+TEST(AppendConvertedLine, GivesTheSameResultWithReusedBuffers) {
+    ConvertScratch scratch;
+    for (const Case& c : kCases) {
+        std::string out = "prefix";
+        AppendConvertedLine(out, c.line, c.withTarget, c.frame, scratch);
+        EXPECT_EQ(out, std::string("prefix") + c.expected) << c.line;
+    }
+}
+
+} // namespace
+} // namespace tarvanel

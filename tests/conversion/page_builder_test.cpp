@@ -1,0 +1,240 @@
+#include "file_error.h"
+#include "page_builder.h"
+#include "target_frame.h"
+#include "test_support.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace tarvanel {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+struct RecordingMessenger : Messenger {
+    std::vector<std::string> errors, informations;
+    void showError(const std::string& m) override { errors.push_back(m); }
+    void showInformation(const std::string& m) override { informations.push_back(m); }
+};
+
+const std::string kOpenTail = " kann nicht ge\xC3\xB6"
+                              "ffnet werden";
+const std::string kCreateTail = " kann nicht erstellt werden";
+
+class BuildPageTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::string data = dir.file("nav.txt");
+    std::string output = dir.file("nav.htm");
+    SettingsLocation settings{dir.file("veskadel.ini"), false};
+    LineList header{"<HTML>", "<BODY>"};
+    LineList footer{"</BODY>", "</HTML>"};
+    RecordingMessenger messenger;
+
+    void run(const std::string& dataPath, const std::string& outputPath, bool withTarget = false,
+             const std::string& frame = "") {
+        BuildPage(dataPath, outputPath, header, footer, withTarget, frame, messenger, settings);
+    }
+    // The text of the FileError that a run throws; empty when it throws none.
+    std::string failureOf(const std::string& dataPath, const std::string& outputPath) {
+        try {
+            run(dataPath, outputPath);
+        } catch (const FileError& e) {
+            return e.what();
+        }
+        return {};
+    }
+};
+
+TEST_F(BuildPageTest, WrapsTheConvertedLinesInHeaderAndFooter) {
+    WriteBytes(data, "<ITEM Home,|index.html|>\r\nnothing here\n\n<MENU Tools,|*|>\r</MENU>");
+    run(data, output);
+    EXPECT_EQ(ReadBytes(output), "<HTML>\r\n<BODY>\r\n<UL>\r\n"
+                                 "<LI><A HREF=\"index.html\">Home</A></LI>\r\n\r\n\r\n"
+                                 "<BR><FONT SIZE=+2>Tools</FONT><UL>\r\n</UL>\r\n"
+                                 "</UL>\r\n</BODY>\r\n</HTML>\r\n");
+    EXPECT_EQ(messenger.informations, std::vector<std::string>{"HTML created!"});
+    EXPECT_TRUE(messenger.errors.empty());
+    EXPECT_EQ(ReadBytes(settings.path), "[header]\r\n<HTML>\r\n<BODY>\r\n[/header]\r\n"
+                                        "[footer]\r\n</BODY>\r\n</HTML>\r\n[/footer]\r\n");
+}
+
+TEST_F(BuildPageTest, WritesOnlyTheListMarkersForAnEmptyDataFile) {
+    WriteBytes(data, "");
+    header = {};
+    footer = {};
+    run(data, output);
+    EXPECT_EQ(ReadBytes(output), "<UL>\r\n</UL>\r\n");
+}
+
+TEST_F(BuildPageTest, GivesOnePageLinePerDataLineAndIdenticalReruns) {
+    std::string text;
+    for (int i = 0; i < 500; ++i) {
+        text += (i % 3 == 0) ? "<ITEM x,|y|>\n" : (i % 3 == 1) ? "plain\r\n" : "\r\n";
+    }
+    WriteBytes(data, text + "<ITEM last,|z|>");
+    run(data, output);
+    const std::string first = ReadBytes(output);
+    const auto lines = SplitLines(first);
+    ASSERT_EQ(lines.size(), 2u + 501u + 2u + 2u);
+    EXPECT_EQ(lines[2], "<UL>");
+    EXPECT_EQ(lines[503], "<LI><A HREF=\"z\">last</A></LI>");
+    EXPECT_EQ(lines[504], "</UL>");
+    run(data, output);
+    EXPECT_EQ(ReadBytes(output), first);
+}
+
+TEST_F(BuildPageTest, UsesTheFrameOnlyWithTheTargetOption) {
+    WriteBytes(data, "<ITEM Home,|index.html|>\n");
+    TargetFrame = "before";
+    run(data, output, false, "ignored");
+    EXPECT_EQ(ReadBytes(output).find("TARGET"), std::string::npos);
+    EXPECT_EQ(TargetFrame, "before");
+    run(data, output, true, "content");
+    EXPECT_NE(ReadBytes(output).find("<A HREF=\"index.html\" TARGET=\"content\">"),
+              std::string::npos);
+    EXPECT_EQ(TargetFrame, "content");
+    TargetFrame.clear();
+}
+
+TEST_F(BuildPageTest, AsksForBothPathsOnceAndTouchesNothing) {
+    for (const auto& [dataPath, outputPath] :
+         std::vector<std::pair<std::string, std::string>>{{"", ""}, {"", output}, {data, ""}}) {
+        messenger = {};
+        run(dataPath, outputPath, true, "set anyway");
+        EXPECT_EQ(messenger.errors, std::vector<std::string>{"Bitte Dateien angeben!"});
+        EXPECT_TRUE(messenger.informations.empty());
+        EXPECT_EQ(TargetFrame, "set anyway");
+    }
+    EXPECT_EQ(dir.entryCount(), 0u);
+    TargetFrame.clear();
+}
+
+TEST_F(BuildPageTest, ReportsAMissingDataFileAsTypedAndWritesNothing) {
+    EXPECT_EQ(failureOf("nav.txt", output), "Datei nav.txt" + kOpenTail);
+    EXPECT_EQ(failureOf("   ", output), "Datei    " + kOpenTail);
+    // The data failure comes first even when the output could not be created either.
+    EXPECT_EQ(failureOf(dir.file("missing.txt"), dir.file("no/such/folder.htm")),
+              "Datei " + dir.file("missing.txt") + kOpenTail);
+    EXPECT_EQ(dir.entryCount(), 0u);
+    EXPECT_TRUE(messenger.informations.empty());
+}
+
+TEST_F(BuildPageTest, StopsBeforeThePageWhenTheSettingsCannotBeSaved) {
+    WriteBytes(data, "<ITEM a,|b|>\n");
+    WriteBytes(output, "old page");
+    std::filesystem::create_directory(settings.path);
+    EXPECT_EQ(failureOf(data, output), "Datei " + settings.path + kCreateTail);
+    settings.path = "/dev/full";
+    EXPECT_EQ(failureOf(data, output), "Stream-Write-Fehler");
+    EXPECT_EQ(ReadBytes(output), "old page");
+    EXPECT_EQ(dir.entryCount(), 3u);
+}
+
+TEST_F(BuildPageTest, SavesTheSettingsBeforeAnOutputThatCannotBeCreated) {
+    WriteBytes(data, "<ITEM a,|b|>\n");
+    std::filesystem::create_directory(dir.file("folder.htm"));
+    for (const std::string& bad : {dir.file("missing/out.htm"), dir.file("folder.htm")}) {
+        std::filesystem::remove(settings.path);
+        EXPECT_EQ(failureOf(data, bad), "Datei " + bad + kCreateTail);
+        EXPECT_TRUE(std::filesystem::is_regular_file(settings.path));
+    }
+    EXPECT_EQ(failureOf(data, "/dev/full"), "Stream-Write-Fehler");
+    EXPECT_TRUE(messenger.informations.empty());
+    EXPECT_EQ(dir.entryCount(), 3u);
+}
+
+TEST_F(BuildPageTest, KeepsTheOldPageWhenTheWriteFallsShort) {
+    std::string text;
+    for (int i = 0; i < 4000; ++i) {
+        text += "<ITEM An entry with a longer label,|pages/entry.html|>\n";
+    }
+    WriteBytes(data, text);
+    WriteBytes(output, "old page");
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 64 * 1024; // more than data and settings, less than the page
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    const std::string failure = failureOf(data, output);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_EQ(failure, "Stream-Write-Fehler");
+    EXPECT_EQ(ReadBytes(output), "old page");
+    EXPECT_EQ(dir.entryCount(), 3u);
+}
+
+TEST_F(BuildPageTest, BuildsThePageFromTheWholeDataFileWhenItIsAlsoTheOutput) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        text += "<ITEM Entry,|e.html|>\n";
+    }
+    WriteBytes(data, text);
+    run(data, data);
+    const auto lines = SplitLines(ReadBytes(data));
+    ASSERT_EQ(lines.size(), 2u + 20000u + 2u + 2u);
+    EXPECT_EQ(lines[2 + 20000], "<LI><A HREF=\"e.html\">Entry</A></LI>");
+}
+
+TEST_F(BuildPageTest, KeepsPermissionsAndWritesThroughALink) {
+    WriteBytes(data, "<ITEM a,|b|>\n");
+    const std::string real = dir.file("real.htm");
+    WriteBytes(real, "old");
+    ::chmod(real.c_str(), 0640);
+    std::filesystem::create_symlink("real.htm", output);
+    run(data, output);
+    EXPECT_TRUE(std::filesystem::is_symlink(output));
+    EXPECT_NE(ReadBytes(real).find("<LI><A HREF=\"b\">a</A></LI>"), std::string::npos);
+    struct stat st {};
+    ::stat(real.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(BuildPageTest, CreatesANewPageWithTheUsualPermissions) {
+    WriteBytes(data, "");
+    const mode_t old = ::umask(022);
+    run(data, output);
+    ::umask(old);
+    struct stat st {};
+    ::stat(output.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST(AssemblePage, MatchesTheStreamedPage) {
+    TempDir dir;
+    const LineList header{"h"}, footer{"f"};
+    const PageParts parts{header, footer, true, "x"};
+    const std::string text = "<ITEM a,|b|>\nplain\n<SHOW =u|v>";
+    WriteBytes(dir.file("d"), text);
+    InputFile in(dir.file("d"));
+    OutputFile out(dir.file("o"));
+    StreamPage(in, out, parts);
+    out.commit();
+    EXPECT_EQ(SplitLines(ReadBytes(dir.file("o"))),
+              AssemblePage(LineList(SplitLines(text)), parts).lines());
+}
+
+TEST(ReportText, AddsAFullStopAfterCharactersAboveIt) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"Stream-Write-Fehler", "Stream-Write-Fehler."},
+        {"done.", "done."},
+        {"what!", "what!"},
+        {"dash-", "dash-"},
+        {"slash/", "slash/."},
+        {"umlaut \xE4", "umlaut \xE4."},
+    };
+    for (const auto& [text, report] : cases) {
+        EXPECT_EQ(ReportText(text), report);
+    }
+}
+
+} // namespace
+} // namespace tarvanel

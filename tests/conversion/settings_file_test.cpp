@@ -1,0 +1,136 @@
+#include "file_error.h"
+#include "settings_file.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvanel {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+using Lines = std::vector<std::string>;
+
+TEST(ProgramDirectory, KeepsThePathUpToTheLastSlash) {
+    EXPECT_EQ(ProgramDirectory("/usr/local/bin/veskadel"), "/usr/local/bin/");
+    EXPECT_EQ(ProgramDirectory("/veskadel"), "/");
+    EXPECT_EQ(ProgramDirectory("veskadel"), "");
+    EXPECT_EQ(ProgramDirectory("a/b\\c"), "a/");
+    EXPECT_FALSE(ProgramDirectory().empty());
+    EXPECT_EQ(ProgramDirectory().back(), '/');
+}
+
+TEST(SettingsLocation, StaysBesideTheProgramUnlessThatFolderIsClosed) {
+    struct Case {
+        bool fileThere, writable;
+        const char *xdg, *home;
+        std::string path;
+        bool perUser;
+    };
+    const Case cases[] = {
+        {true, false, "/x", "/h", "/opt/t/veskadel.ini", false},
+        {false, true, "/x", "/h", "/opt/t/veskadel.ini", false},
+        {false, false, "/x", "/h", "/x/tarvanel/veskadel.ini", true},
+        {false, false, nullptr, "/h", "/h/.config/tarvanel/veskadel.ini", true},
+        {false, false, "relative", "/h", "/h/.config/tarvanel/veskadel.ini", true},
+        {false, false, "", "/h", "/h/.config/tarvanel/veskadel.ini", true},
+        {false, false, nullptr, nullptr, "/opt/t/veskadel.ini", false},
+    };
+    for (const Case& c : cases) {
+        const auto location =
+            SettingsLocationFor("/opt/t/", c.fileThere, c.writable, c.xdg, c.home);
+        EXPECT_EQ(location.path, c.path);
+        EXPECT_EQ(location.perUser, c.perUser);
+    }
+}
+
+class SettingsFileTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    SettingsLocation location{dir.file("veskadel.ini"), false};
+};
+
+TEST_F(SettingsFileTest, GivesTheDefaultsWithoutAFile) {
+    const Settings settings = LoadSettings(location);
+    EXPECT_FALSE(settings.stored);
+    EXPECT_EQ(
+        settings.header.lines(),
+        (Lines{"<HTML>", "<HEAD>", "<TITLE>Tarvanel Navigation</TITLE>", "</HEAD>", "<BODY>"}));
+    EXPECT_EQ(settings.footer.lines(), (Lines{"</BODY>", "</HTML>"}));
+}
+
+TEST_F(SettingsFileTest, FindsTheSectionsByTheirMarkers) {
+    struct Case {
+        std::string file;
+        Lines header, footer;
+    };
+    const Case cases[] = {
+        {"[header]\r\nh1\r\nh2\r\n[/header]\r\n[footer]\r\nf1\r\n[/footer]\r\n",
+         {"h1", "h2"},
+         {"f1"}},
+        {"[header]\r\n[/header]\r\n[footer]\r\n[/footer]\r\n", {}, {}},
+        {"[HEADER]\r\nh\r\n[/Header]\r\n[FoOtEr]\r\nf\r\n[/FOOTER]\r\n", {"h"}, {"f"}},
+        {" [header]\r\nh\r\n[/header]\r\n", {" [header]", "h"}, {}},
+        {"[header]\r\nh\r\n[/header] \r\n", {}, {}},
+        {"just\r\nlines\r\n", {}, {}},
+        {"[/header]\r\nh\r\n[header]\r\n", {}, {}},
+        {"[footer]\r\nf\r\n[/footer]\r\n[header]\r\nh\r\n[/header]\r\n", {"h"}, {"f"}},
+        {"[header]\r\na\r\n[/header]\r\n[header]\r\nb\r\n[/header]\r\n", {"a"}, {}},
+        {"[header]\r\n\r\n\r\n[/header]\n[footer]\r\n[/footer]", {"", ""}, {}},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(location.path, c.file);
+        const Settings settings = LoadSettings(location);
+        EXPECT_TRUE(settings.stored);
+        EXPECT_EQ(settings.header.lines(), c.header) << ::testing::PrintToString(c.file);
+        EXPECT_EQ(settings.footer.lines(), c.footer) << ::testing::PrintToString(c.file);
+    }
+}
+
+TEST_F(SettingsFileTest, GivesBackExactlyTheSavedLines) {
+    const LineList header{"<HTML>", "", "  indented", "[footer]x", ""};
+    const LineList footer{""};
+    SaveSettings(header, footer, location);
+    EXPECT_EQ(ReadBytes(location.path),
+              "[header]\r\n<HTML>\r\n\r\n  indented\r\n[footer]x\r\n\r\n[/header]\r\n"
+              "[footer]\r\n\r\n[/footer]\r\n");
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        const Settings loaded = LoadSettings(location);
+        EXPECT_EQ(loaded.header, header);
+        EXPECT_EQ(loaded.footer, footer);
+        SaveSettings(loaded.header, loaded.footer, location);
+    }
+}
+
+TEST_F(SettingsFileTest, TreatsAFolderOfThatNameAsNoFileAndCannotSaveOverIt) {
+    std::filesystem::create_directory(location.path);
+    EXPECT_FALSE(LoadSettings(location).stored);
+    try {
+        SaveSettings({"h"}, {"f"}, location);
+        ADD_FAILURE() << "saved over a folder";
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Datei " + location.path + " kann nicht erstellt werden");
+    }
+}
+
+TEST_F(SettingsFileTest, ReportsAFileThatCannotBeRead) {
+    ASSERT_EQ(::mkfifo(location.path.c_str(), 0600), 0);
+    try {
+        LoadSettings(location);
+        ADD_FAILURE() << "read a pipe";
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Datei " + location.path +
+                                             " kann nicht ge\xC3\xB6"
+                                             "ffnet werden");
+    }
+}
+
+TEST_F(SettingsFileTest, CreatesThePerUserFolderOnSave) {
+    const SettingsLocation perUser{dir.file("config/tarvanel/veskadel.ini"), true};
+    SaveSettings({"h"}, {}, perUser);
+    EXPECT_EQ(LoadSettings(perUser).header, LineList{"h"});
+}
+
+} // namespace
+} // namespace tarvanel
