@@ -8,6 +8,6 @@ cd "$TARVANEL_ROOT"
 jobs=$(nproc)
 
 export QT_QPA_PLATFORM=offscreen
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTARVANEL_BUILD_TESTS=ON -DTARVANEL_WERROR=ON
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTARVANEL_BUILD_UI=ON -DTARVANEL_BUILD_TESTS=ON -DTARVANEL_WERROR=ON
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs"

@@ -1,0 +1,281 @@
+#include "Main.h"
+#include "test_support.h"
+#include "text_bridge.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+#include <sys/stat.h>
+
+using namespace tarvanel;
+using namespace tarvanel::ui;
+using tarvanel::testing::ReadBytes;
+using tarvanel::testing::TempDir;
+using tarvanel::testing::WriteBytes;
+
+namespace {
+
+// Answers the window's dialogs from a script and records what it was shown.
+struct RecordingDialogs : FormDialogs {
+    QStringList errors, informations, reports;
+    std::optional<QString> nextChoice;
+    QStringList previousShown;
+    void showError(QWidget*, const QString& text) override { errors << text; }
+    void showInformation(QWidget*, const QString& text) override { informations << text; }
+    void showExceptionReport(QWidget*, const QString& caption, const QString& text) override {
+        reports << caption + QStringLiteral(" | ") + text;
+    }
+    std::optional<QString> chooseDataFile(QWidget*, const QString& previous) override {
+        previousShown << previous;
+        return nextChoice;
+    }
+    std::optional<QString> chooseOutputFile(QWidget*, const QString& previous) override {
+        previousShown << previous;
+        return nextChoice;
+    }
+};
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDir> dir;
+    RecordingDialogs dialogs;
+    SettingsLocation settings() const { return {dir->file("veskadel.ini"), false}; }
+
+  private slots:
+    void init() {
+        dir = std::make_unique<TempDir>();
+        dialogs = RecordingDialogs();
+    }
+    void cleanup() { dir.reset(); }
+
+    void laysOutTheControlsAtTheirPlaces() {
+        TForm1 form(settings(), &dialogs);
+        QCOMPARE(form.size(), QSize(568, 345));
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tarvanel"));
+        const std::pair<const char*, QRect> places[] = {
+            {"Bevel1", {192, 8, 373, 293}},         {"Label1", {197, 20, 79, 13}},
+            {"Eingabe", {280, 16, 197, 21}},        {"SRCdateiOeffner", {480, 16, 77, 21}},
+            {"Label2", {200, 52, 76, 13}},          {"Ausgabe", {280, 48, 197, 21}},
+            {"TGTdateiOeffner", {480, 48, 77, 21}}, {"Label3", {210, 84, 66, 13}},
+            {"HeaderBox", {280, 80, 277, 85}},      {"Label4", {216, 176, 60, 13}},
+            {"FooterBox", {280, 176, 277, 85}},     {"Image1", {200, 216, 64, 78}},
+            {"Main", {280, 268, 57, 25}},           {"Frame", {340, 268, 217, 21}},
+            {"SpeedButton2", {4, 312, 57, 25}},     {"SpeedButton1", {468, 312, 97, 25}},
+        };
+        for (const auto& [name, rect] : places) {
+            auto* widget = form.findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY2(widget != nullptr, name);
+            QCOMPARE(widget->geometry(), rect);
+        }
+        for (QToolButton* button :
+             {form.SRCdateiOeffner, form.TGTdateiOeffner, form.SpeedButton1, form.SpeedButton2}) {
+            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+            QVERIFY(button->autoRaise());
+        }
+        QCOMPARE(form.SpeedButton1->text(), QStringLiteral("Create HTML"));
+        QCOMPARE(form.Image1->toolTip(), QStringLiteral("The Skelmer"));
+        QCOMPARE(form.Image1->toolTipDuration(), 2500);
+        QVERIFY(!form.Image1->pixmap().isNull());
+    }
+
+    void movesTheFocusInTabOrder() {
+        TForm1 form(settings(), &dialogs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(QApplication::focusWidget(), form.Eingabe);
+        form.Main->setChecked(true); // Frame takes focus only while enabled
+        const QWidget* order[] = {form.Ausgabe,   form.Main,      form.Frame,
+                                  form.HeaderBox, form.FooterBox, form.Eingabe};
+        for (const QWidget* next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        // Enter starts a new line inside a box.
+        form.HeaderBox->setFocus();
+        form.HeaderBox->setPlainText(QStringLiteral("a"));
+        form.HeaderBox->moveCursor(QTextCursor::End);
+        QTest::keyClick(form.HeaderBox, Qt::Key_Return);
+        QCOMPARE(form.HeaderBox->toPlainText(), QStringLiteral("a\n"));
+    }
+
+    void enablesTheFrameBoxWithTheCheckBoxAndKeepsItsText() {
+        TForm1 form(settings(), &dialogs);
+        QVERIFY(!form.Main->isChecked());
+        QVERIFY(!form.Frame->isEnabled());
+        const QColor buttonFace = form.palette().color(QPalette::Button);
+        QCOMPARE(form.Frame->palette().color(QPalette::Base), buttonFace);
+        form.Main->click();
+        QVERIFY(form.Frame->isEnabled());
+        QCOMPARE(form.Frame->palette().color(QPalette::Base), form.palette().color(QPalette::Base));
+        form.Frame->setText(QStringLiteral("content"));
+        form.Main->click();
+        QVERIFY(!form.Frame->isEnabled());
+        QCOMPARE(form.Frame->text(), QStringLiteral("content"));
+        QCOMPARE(form.Frame->palette().color(QPalette::Base), buttonFace);
+    }
+
+    void startsWithTheDefaultsWithoutASettingsFile() {
+        TForm1 form(settings(), &dialogs);
+        QCOMPARE(
+            form.HeaderBox->toPlainText(),
+            QStringLiteral("<HTML>\n<HEAD>\n<TITLE>Tarvanel Navigation</TITLE>\n</HEAD>\n<BODY>"));
+        QCOMPARE(LinesOfText(form.HeaderBox->toPlainText()).size(), 5u);
+        QCOMPARE(LinesOfText(form.FooterBox->toPlainText()).size(), 2u);
+        QVERIFY(dialogs.reports.isEmpty());
+    }
+
+    void startsWithExactlyTheStoredLines() {
+        WriteBytes(settings().path, "[header]\r\n<HTML>\r\n\r\n<BODY>\r\n\r\n[/header]\r\n"
+                                    "[footer]\r\n</HTML>\r\n[/footer]\r\n");
+        TForm1 form(settings(), &dialogs);
+        QCOMPARE(LinesOfText(form.HeaderBox->toPlainText()),
+                 (LineList{"<HTML>", "", "<BODY>", ""}));
+        QCOMPARE(LinesOfText(form.FooterBox->toPlainText()), (LineList{"</HTML>"}));
+        // Saving what the boxes hold writes the same file again.
+        const std::string before = ReadBytes(settings().path);
+        WriteBytes(dir->file("d.txt"), "");
+        form.Eingabe->setText(q(dir->file("d.txt")));
+        form.Ausgabe->setText(q(dir->file("o.htm")));
+        form.StartClick();
+        QCOMPARE(ReadBytes(settings().path), before);
+    }
+
+    void decodesAWindows1252SettingsFile() {
+        WriteBytes(settings().path, "[header]\r\nGr\xFC\xDF"
+                                    "e \x80\r\n[/header]\r\n[footer]\r\n[/footer]\r\n");
+        TForm1 form(settings(), &dialogs);
+        QCOMPARE(form.HeaderBox->toPlainText(), QStringLiteral(u"Grüße €"));
+    }
+
+    void reportsAnUnreadableSettingsFileAndOpensWithEmptyBoxes() {
+        QCOMPARE(::mkfifo(settings().path.c_str(), 0600), 0);
+        TForm1 form(settings(), &dialogs);
+        QCOMPARE(dialogs.reports.size(), 1);
+        QCOMPARE(dialogs.reports[0], ApplicationTitle(QCoreApplication::applicationFilePath()) +
+                                         QStringLiteral(u" | Datei ") + q(settings().path) +
+                                         QStringLiteral(u" kann nicht geöffnet werden."));
+        QVERIFY(form.HeaderBox->toPlainText().isEmpty());
+        QVERIFY(form.FooterBox->toPlainText().isEmpty());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+    }
+
+    void handsTheSixInputsToTheRun() {
+        TForm1 form(settings(), &dialogs);
+        WriteBytes(dir->file("nav.txt"), "<ITEM Home,|index.html|>\n");
+        form.Eingabe->setText(q(dir->file("nav.txt")));
+        form.Ausgabe->setText(q(dir->file("nav.htm")));
+        form.HeaderBox->setPlainText(QStringLiteral(u"<H1>Über</H1>\n"));
+        form.FooterBox->setPlainText(QStringLiteral("<HR>\n\n"));
+        form.Main->setChecked(true);
+        form.Frame->setText(QStringLiteral("content"));
+        QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+        QCOMPARE(dialogs.informations, QStringList{QStringLiteral("HTML created!")});
+        QCOMPARE(ReadBytes(dir->file("nav.htm")),
+                 std::string("<H1>\xC3\x9C"
+                             "ber</H1>\r\n<UL>\r\n"
+                             "<LI><A HREF=\"index.html\" TARGET=\"content\">Home</A></LI>\r\n"
+                             "</UL>\r\n<HR>\r\n\r\n"));
+        QCOMPARE(ReadBytes(settings().path), std::string("[header]\r\n<H1>\xC3\x9C"
+                                                         "ber</H1>\r\n[/header]\r\n"
+                                                         "[footer]\r\n<HR>\r\n\r\n[/footer]\r\n"));
+    }
+
+    void keepsALongLineAsOneLine() {
+        TForm1 form(settings(), &dialogs);
+        const QString longLine = QStringLiteral("<A HREF=\"") + QString(180, QLatin1Char('x')) +
+                                 QStringLiteral("\">long words wrap here</A>");
+        form.HeaderBox->setPlainText(longLine);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        WriteBytes(dir->file("d.txt"), "");
+        form.Eingabe->setText(q(dir->file("d.txt")));
+        form.Ausgabe->setText(q(dir->file("o.htm")));
+        form.StartClick();
+        QCOMPARE(SplitLines(ReadBytes(dir->file("o.htm")))[0], longLine.toStdString());
+    }
+
+    void asksForThePathsWhenOneIsEmpty() {
+        TForm1 form(settings(), &dialogs);
+        form.Ausgabe->setText(QStringLiteral("out.htm"));
+        form.StartClick();
+        QCOMPARE(dialogs.errors, QStringList{QStringLiteral("Bitte Dateien angeben!")});
+        QVERIFY(dialogs.reports.isEmpty());
+        QVERIFY(!std::filesystem::exists(settings().path));
+    }
+
+    void reportsAMissingDataFileWithTheApplicationTitle() {
+        TForm1 form(settings(), &dialogs);
+        form.Eingabe->setText(QStringLiteral("missing.txt"));
+        form.Ausgabe->setText(q(dir->file("o.htm")));
+        form.StartClick();
+        QCOMPARE(dialogs.reports,
+                 QStringList{ApplicationTitle(QCoreApplication::applicationFilePath()) +
+                             QStringLiteral(u" | Datei missing.txt kann nicht geöffnet werden.")});
+        // The window stays usable: the next run goes through.
+        WriteBytes(dir->file("d.txt"), "");
+        form.Eingabe->setText(q(dir->file("d.txt")));
+        form.StartClick();
+        QCOMPARE(dialogs.informations.size(), 1);
+    }
+
+    void fillsThePathsOnlyFromConfirmedDialogs() {
+        TForm1 form(settings(), &dialogs);
+        form.Eingabe->setText(QStringLiteral("typed.txt"));
+        form.Ausgabe->setText(QStringLiteral("typed.htm"));
+        const QString before = QDir::currentPath();
+        form.SRCdateiOeffnerClick();
+        form.TGTdateiOeffnerClick();
+        QCOMPARE(form.Eingabe->text(), QStringLiteral("typed.txt"));
+        QCOMPARE(form.Ausgabe->text(), QStringLiteral("typed.htm"));
+        QCOMPARE(QDir::currentPath(), before);
+
+        std::filesystem::create_directory(dir->file("site"));
+        dialogs.nextChoice = q(dir->file("site/nav.txt"));
+        form.SRCdateiOeffnerClick();
+        QCOMPARE(form.Eingabe->text(), q(dir->file("site/nav.txt")));
+        QCOMPARE(QDir::currentPath(), QDir(q(dir->file("site"))).canonicalPath());
+        form.SRCdateiOeffnerClick();
+        // Each dialog shows the file last chosen in it.
+        QCOMPARE(dialogs.previousShown,
+                 (QStringList{QString(), QString(), QString(), q(dir->file("site/nav.txt"))}));
+        QDir::setCurrent(before);
+    }
+
+    void convertsBetweenBoxTextAndLines() {
+        const std::pair<QString, LineList> cases[] = {
+            {QString(), {}},
+            {QStringLiteral("a"), {"a"}},
+            {QStringLiteral("\n"), {""}},
+            {QStringLiteral("a\n\n"), {"a", ""}},
+            {QStringLiteral("a\nb"), {"a", "b"}},
+        };
+        for (const auto& [text, lines] : cases) {
+            QCOMPARE(LinesOfText(text), lines);
+            QStringList decoded = DecodeStoredLines(lines, false);
+            QCOMPARE(LinesOfText(TextOfLines(decoded)), lines);
+        }
+    }
+
+    void formsTheApplicationTitle() {
+        QCOMPARE(ApplicationTitle(QStringLiteral("/usr/bin/veskadel")), QStringLiteral("veskadel"));
+        QCOMPARE(ApplicationTitle(QStringLiteral("C/VesKaDel.Exe")), QStringLiteral("Veskadel"));
+        QCOMPARE(ApplicationTitle(QStringLiteral("my.tool.bin")), QStringLiteral("my"));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,217 @@
+#include "Main.h"
+
+#include "file_error.h"
+#include "text_bridge.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace tarvanel::ui {
+namespace {
+
+QIcon glyph(const QString& name) {
+    QIcon icon;
+    icon.addPixmap(QPixmap(QStringLiteral(":/images/%1.xpm").arg(name)), QIcon::Normal);
+    icon.addPixmap(QPixmap(QStringLiteral(":/images/%1-disabled.xpm").arg(name)), QIcon::Disabled);
+    return icon;
+}
+
+} // namespace
+
+TForm1::TForm1(SettingsLocation settings, FormDialogs* dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      settings_(std::move(settings)),
+      ownDialogs_(dialogs == nullptr ? std::make_unique<StandardDialogs>() : nullptr),
+      dialogs_(dialogs == nullptr ? ownDialogs_.get() : dialogs) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Tarvanel"));
+    setWindowIcon(QIcon(QStringLiteral(":/images/veskadel-icon.xpm")));
+    // The layout is drawn for an 8 pt sans-serif face with 11-pixel glyphs.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    setFont(font);
+    setFixedSize(568, 345);
+    move(225, 123);
+    buildWorkArea();
+    FormCreate();
+    Eingabe->setFocus();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildWorkArea() {
+    auto label = [this](const char* name, const char* text, QRect geometry) {
+        auto* l = new QLabel(QString::fromUtf8(text), this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(geometry);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    auto edit = [this](const char* name, QRect geometry) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setGeometry(geometry);
+        return e;
+    };
+    auto box = [this](const char* name, QRect geometry) {
+        auto* b = new QPlainTextEdit(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(geometry);
+        b->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        b->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        b->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        b->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        b->setTabChangesFocus(true);
+        return b;
+    };
+    auto button = [this](const char* name, const char* text, const QString& glyphName,
+                         QRect geometry) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(QString::fromUtf8(text));
+        b->setIcon(glyph(glyphName));
+        b->setIconSize(QSize(16, 16));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setAutoRaise(true);
+        // Worked with the mouse alone: no focus, no shortcut.
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setGeometry(geometry);
+        return b;
+    };
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Bevel1->setGeometry(192, 8, 373, 293);
+
+    Label1 = label("Label1", "TreeNav datafile", {197, 20, 79, 13});
+    Eingabe = edit("Eingabe", {280, 16, 197, 21});
+    SRCdateiOeffner =
+        button("SRCdateiOeffner", "Browse...", QStringLiteral("folder"), {480, 16, 77, 21});
+    Label2 = label("Label2", "HTML outputfile", {200, 52, 76, 13});
+    Ausgabe = edit("Ausgabe", {280, 48, 197, 21});
+    TGTdateiOeffner =
+        button("TGTdateiOeffner", "Browse...", QStringLiteral("folder"), {480, 48, 77, 21});
+    Label3 = label("Label3", "HTML header", {210, 84, 66, 13});
+    HeaderBox = box("HeaderBox", {280, 80, 277, 85});
+    Label4 = label("Label4", "HTML footer", {216, 176, 60, 13});
+    FooterBox = box("FooterBox", {280, 176, 277, 85});
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(200, 216, 64, 78);
+    Image1->setPixmap(
+        QIcon(QStringLiteral(":/images/portrait.svg")).pixmap(QSize(64, 78), devicePixelRatioF()));
+    Image1->setToolTip(QStringLiteral("The Skelmer"));
+    Image1->setToolTipDuration(2500);
+
+    Main = new QCheckBox(QStringLiteral("Target"), this);
+    Main->setObjectName(QStringLiteral("Main"));
+    Main->setGeometry(280, 268, 57, 25);
+    Frame = edit("Frame", {340, 268, 217, 21});
+
+    SpeedButton2 = button("SpeedButton2", "Quit", QStringLiteral("arrow-left"), {4, 312, 57, 25});
+    SpeedButton1 =
+        button("SpeedButton1", "Create HTML", QStringLiteral("check-mark"), {468, 312, 97, 25});
+    // The check mark stands to the right of the caption.
+    SpeedButton1->setLayoutDirection(Qt::RightToLeft);
+
+    setTabOrder(Eingabe, Ausgabe);
+    setTabOrder(Ausgabe, Main);
+    setTabOrder(Main, Frame);
+    setTabOrder(Frame, HeaderBox);
+    setTabOrder(HeaderBox, FooterBox);
+
+    connect(SRCdateiOeffner, &QToolButton::clicked, this, &TForm1::SRCdateiOeffnerClick);
+    connect(TGTdateiOeffner, &QToolButton::clicked, this, &TForm1::TGTdateiOeffnerClick);
+    connect(Main, &QCheckBox::toggled, this, &TForm1::MainClick);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::StartClick);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+    MainClick();
+}
+
+void TForm1::guarded(const std::function<void()>& work) {
+    QString text;
+    try {
+        work();
+        return;
+    } catch (const std::exception& failure) {
+        text = FromBytes(ReportText(failure.what()));
+    } catch (...) {
+        text = QStringLiteral("Unbekannter Fehler.");
+    }
+    dialogs_->showExceptionReport(this, ApplicationTitle(QCoreApplication::applicationFilePath()),
+                                  text);
+}
+
+void TForm1::FormCreate() {
+    guarded([this] {
+        const Settings stored = LoadSettings(settings_);
+        // A file written by an older Windows copy is Windows-1252; the next save
+        // writes it in the locale's encoding.
+        const bool windows1252 = !AllValidUtf8(stored.header) || !AllValidUtf8(stored.footer);
+        HeaderBox->setPlainText(TextOfLines(DecodeStoredLines(stored.header, windows1252)));
+        FooterBox->setPlainText(TextOfLines(DecodeStoredLines(stored.footer, windows1252)));
+    });
+}
+
+void TForm1::SRCdateiOeffnerClick() {
+    takeChosenFile(&FormDialogs::chooseDataFile, lastDataFile_, Eingabe);
+}
+
+void TForm1::TGTdateiOeffnerClick() {
+    takeChosenFile(&FormDialogs::chooseOutputFile, lastOutputFile_, Ausgabe);
+}
+
+void TForm1::takeChosenFile(FileChooser choose, QString& last, QLineEdit* field) {
+    guarded([&] {
+        // Cancelling changes nothing; confirming makes the file's folder the current
+        // one, against which typed relative paths are resolved.
+        if (const auto chosen = (dialogs_->*choose)(this, last)) {
+            last = *chosen;
+            field->setText(*chosen);
+            QDir::setCurrent(QFileInfo(*chosen).absolutePath());
+        }
+    });
+}
+
+void TForm1::MainClick() {
+    const bool on = Main->isChecked();
+    Frame->setEnabled(on);
+    QPalette colours = Frame->palette();
+    const QColor background = palette().color(on ? QPalette::Base : QPalette::Button);
+    colours.setColor(QPalette::All, QPalette::Base, background);
+    Frame->setPalette(colours);
+}
+
+void TForm1::StartClick() {
+    guarded([this] {
+        BuildPage(ToBytes(Eingabe->text()), ToBytes(Ausgabe->text()),
+                  LinesOfText(HeaderBox->toPlainText()), LinesOfText(FooterBox->toPlainText()),
+                  Main->isChecked(), ToBytes(Frame->text()), *this, settings_);
+    });
+}
+
+void TForm1::SpeedButton2Click() {
+    // Ends the program at once; nothing is asked and nothing is saved.
+    QCoreApplication::exit(0);
+}
+
+void TForm1::showError(const std::string& message) {
+    dialogs_->showError(this, FromBytes(message));
+}
+
+void TForm1::showInformation(const std::string& message) {
+    dialogs_->showInformation(this, FromBytes(message));
+}
+
+} // namespace tarvanel::ui

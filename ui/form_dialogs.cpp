@@ -1,0 +1,69 @@
+#include "form_dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tarvanel::ui {
+namespace {
+
+void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                 const QString& text) {
+    QMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+std::optional<QString> chooseFile(QWidget* parent, const QString& name, const QString& filter,
+                                  QFileDialog::AcceptMode mode, const QString& previous) {
+    QFileDialog dialog(parent);
+    dialog.setObjectName(name);
+    dialog.setNameFilter(filter);
+    dialog.setAcceptMode(mode);
+    // Neither dialog insists that the file or its folder exists; the run reports it.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (mode == QFileDialog::AcceptSave) {
+        dialog.setDefaultSuffix(QStringLiteral("htm"));
+    }
+    if (!previous.isEmpty()) {
+        dialog.selectFile(previous);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+void StandardDialogs::showError(QWidget* parent, const QString& text) {
+    showMessage(parent, QMessageBox::Critical, QStringLiteral("Fehler"), text);
+}
+
+void StandardDialogs::showInformation(QWidget* parent, const QString& text) {
+    showMessage(parent, QMessageBox::Information, QStringLiteral("Information"), text);
+}
+
+void StandardDialogs::showExceptionReport(QWidget* parent, const QString& caption,
+                                          const QString& text) {
+    showMessage(parent, QMessageBox::Critical, caption, text);
+}
+
+std::optional<QString> StandardDialogs::chooseDataFile(QWidget* parent, const QString& previous) {
+    return chooseFile(parent, QStringLiteral("OpenDialog1"),
+                      QStringLiteral("TXT Dateien (*.txt);;Alle Dateien (*)"),
+                      QFileDialog::AcceptOpen, previous);
+}
+
+std::optional<QString> StandardDialogs::chooseOutputFile(QWidget* parent, const QString& previous) {
+    return chooseFile(parent, QStringLiteral("SaveDialog1"),
+                      QStringLiteral("HTML-Dateien (*.htm *.html);;Alle Dateien (*)"),
+                      QFileDialog::AcceptSave, previous);
+}
+
+} // namespace tarvanel::ui

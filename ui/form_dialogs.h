@@ -1,0 +1,38 @@
+// FormDialogs: every dialog the main window opens, behind one interface so that the
+// window can be driven without a person to answer them.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QFileDialog;
+class QWidget;
+
+namespace tarvanel::ui {
+
+class FormDialogs {
+  public:
+    virtual ~FormDialogs() = default;
+    // Modal message boxes with a single OK button that Enter and Escape close.
+    virtual void showError(QWidget* parent, const QString& text) = 0;       // "Fehler"
+    virtual void showInformation(QWidget* parent, const QString& text) = 0; // "Information"
+    // The report of a failure: the stop symbol, the application's title as caption.
+    virtual void showExceptionReport(QWidget* parent, const QString& caption,
+                                     const QString& text) = 0;
+    // The chosen file's full path, or nothing when cancelled. previous is the file
+    // chosen in the same dialog the last time, shown again.
+    virtual std::optional<QString> chooseDataFile(QWidget* parent, const QString& previous) = 0;
+    virtual std::optional<QString> chooseOutputFile(QWidget* parent, const QString& previous) = 0;
+};
+
+// The real dialogs.
+class StandardDialogs : public FormDialogs {
+  public:
+    void showError(QWidget* parent, const QString& text) override;
+    void showInformation(QWidget* parent, const QString& text) override;
+    void showExceptionReport(QWidget* parent, const QString& caption, const QString& text) override;
+    std::optional<QString> chooseDataFile(QWidget* parent, const QString& previous) override;
+    std::optional<QString> chooseOutputFile(QWidget* parent, const QString& previous) override;
+};
+
+} // namespace tarvanel::ui
