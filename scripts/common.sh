@@ -21,4 +21,12 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev fonts-liberation)
-TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils imagemagick)
+TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils imagemagick xclip)
+
+# Starts Xvfb on display $1 and points DISPLAY at it; sets XVFB_PID.
+start_xvfb() {
+    Xvfb "$1" -screen 0 1920x1200x24 -nolisten tcp > /dev/null 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=$1
+    sleep 1
+}

@@ -3,15 +3,12 @@
 # and a header, presses "Create HTML", closes the message with Enter, then starts the
 # program again and checks that the header and footer came back exactly.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+root=$TARVANEL_ROOT
 exe="${1:-$root/build/release/ui/veskadel}"
-display=:98
 work=$(mktemp -d)
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp > /dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2> /dev/null || true; rm -rf "$work"' EXIT
-export DISPLAY=$display
-sleep 1
+start_xvfb :98
+trap 'kill $XVFB_PID 2> /dev/null || true; rm -rf "$work"' EXIT
 cp "$exe" "$work/veskadel"
 cp "$root/examples/navigation.txt" "$work/nav.txt"
 

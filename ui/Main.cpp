@@ -1,6 +1,9 @@
 #include "Main.h"
 
+#include "bevel.h"
 #include "file_error.h"
+#include "link_label.h"
+#include "panel_links.h"
 #include "text_bridge.h"
 
 #include <QCheckBox>
@@ -24,6 +27,15 @@ QIcon glyph(const QString& name) {
     return icon;
 }
 
+QLabel* makeLabel(QWidget* parent, const char* name, const char* text, QRect geometry,
+                  Qt::Alignment alignment) {
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(geometry);
+    l->setAlignment(alignment | Qt::AlignVCenter);
+    return l;
+}
+
 } // namespace
 
 TForm1::TForm1(SettingsLocation settings, FormDialogs* dialogs, QWidget* parent)
@@ -35,13 +47,15 @@ TForm1::TForm1(SettingsLocation settings, FormDialogs* dialogs, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tarvanel"));
     setWindowIcon(QIcon(QStringLiteral(":/images/veskadel-icon.xpm")));
-    // The layout is drawn for an 8 pt sans-serif face with 11-pixel glyphs.
-    QFont font(QStringLiteral("Liberation Sans"));
+    // The layout is drawn for a narrow 8 pt sans-serif face, 11 pixels high; every
+    // caption fits its box in Liberation Sans Narrow at that size.
+    QFont font(QStringLiteral("Liberation Sans Narrow"));
     font.setPixelSize(11);
     setFont(font);
     setFixedSize(568, 345);
     move(225, 123);
     buildWorkArea();
+    buildInformationPanel();
     FormCreate();
     Eingabe->setFocus();
 }
@@ -50,11 +64,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::buildWorkArea() {
     auto label = [this](const char* name, const char* text, QRect geometry) {
-        auto* l = new QLabel(QString::fromUtf8(text), this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setGeometry(geometry);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return l;
+        return makeLabel(this, name, text, geometry, Qt::AlignRight);
     };
     auto edit = [this](const char* name, QRect geometry) {
         auto* e = new QLineEdit(this);
@@ -137,6 +147,71 @@ void TForm1::buildWorkArea() {
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::StartClick);
     connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
     MainClick();
+}
+
+void TForm1::buildInformationPanel() {
+    Bevel2 = new QFrame(this);
+    Bevel2->setObjectName(QStringLiteral("Bevel2"));
+    Bevel2->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Bevel2->setGeometry(4, 8, 185, 293);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(8, 12, 177, 137);
+    Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setTabChangesFocus(true);
+    QPalette memoColours = Memo1->palette();
+    memoColours.setColor(QPalette::All, QPalette::Base, palette().color(QPalette::Button));
+    Memo1->setPalette(memoColours);
+    Memo1->document()->setDocumentMargin(0);
+    Memo1->setPlainText(QStringLiteral("This tool creates a HTML-file from a \n"
+                                       "datafile written for the TreeNav \n"
+                                       "applet by the Java Skelmer.\n"
+                                       "\n"
+                                       "This tool is freeware, I will NOT give \n"
+                                       "any support and I'm not responsible \n"
+                                       "for any harm to your data - so use it at \n"
+                                       "your own risk.\n"
+                                       "\n"
+                                       "Have fun..."));
+
+    auto label = [this](const char* name, const char* text, QRect geometry) {
+        return makeLabel(this, name, text, geometry, Qt::AlignHCenter);
+    };
+    auto separator = [this](const char* name, QRect geometry) {
+        auto* line = new BottomLine(this);
+        line->setObjectName(QString::fromLatin1(name));
+        line->setGeometry(geometry);
+        return line;
+    };
+    auto link = [this](const char* name, const char* caption, const char* url, QRect geometry,
+                       Qt::Alignment alignment) {
+        auto* l = new LinkLabel(QString::fromUtf8(caption), this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->Url = QString::fromUtf8(url);
+        l->setGeometry(geometry);
+        l->setAlignment(alignment | Qt::AlignVCenter);
+        return l;
+    };
+
+    Bevel3 = separator("Bevel3", {20, 188, 149, 6});
+    Label5 = label("Label5", "Get the TreeNav applet from", {28, 196, 135, 13});
+    LinkLabel1 = link("LinkLabel1", links::kAppletCaption, links::kAppletUrl, {56, 208, 78, 13},
+                      Qt::AlignHCenter);
+    Bevel4 = separator("Bevel4", {20, 220, 149, 6});
+    Label6 = label("Label6", "Visit my", {52, 228, 35, 13});
+    LinkLabel2 = link("LinkLabel2", links::kHomepageCaption, links::kHomepageUrl, {92, 228, 52, 13},
+                      Qt::AlignLeft);
+    Label7 = label("Label7", "(In German only)", {60, 244, 77, 13});
+    Bevel5 = separator("Bevel5", {20, 256, 149, 6});
+    Label8 = label("Label8", "Report bugs to", {60, 264, 70, 13});
+    LinkLabel3 = link("LinkLabel3", links::kBugReportAddress, links::kBugReportUrl,
+                      {24, 280, 142, 13}, Qt::AlignHCenter);
+
+    setTabOrder(FooterBox, Memo1);
 }
 
 void TForm1::guarded(const std::function<void()>& work) {

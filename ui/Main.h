@@ -19,6 +19,9 @@ class QToolButton;
 
 namespace tarvanel::ui {
 
+class BottomLine;
+class LinkLabel;
+
 class TForm1 : public QWidget, public Messenger {
     Q_OBJECT
 
@@ -45,6 +48,18 @@ class TForm1 : public QWidget, public Messenger {
     QPlainTextEdit* HeaderBox;
     QPlainTextEdit* FooterBox;
     QToolButton* SpeedButton2;
+    QFrame* Bevel2;
+    QPlainTextEdit* Memo1;
+    QLabel* Label5;
+    BottomLine* Bevel3;
+    LinkLabel* LinkLabel1; // the applet's maker
+    BottomLine* Bevel4;
+    QLabel* Label6;
+    LinkLabel* LinkLabel2; // the author's home page
+    QLabel* Label7;
+    BottomLine* Bevel5;
+    QLabel* Label8;
+    LinkLabel* LinkLabel3; // the bug-report address
 
     void showError(const std::string& message) override;
     void showInformation(const std::string& message) override;
@@ -59,6 +74,7 @@ class TForm1 : public QWidget, public Messenger {
   private:
     void FormCreate();
     void buildWorkArea();
+    void buildInformationPanel();
     // Runs a handler's work; a failure is shown as the exception report and goes no
     // further, so the window stays usable.
     void guarded(const std::function<void()>& work);

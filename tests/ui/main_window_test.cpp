@@ -1,4 +1,6 @@
 #include "Main.h"
+#include "bevel.h"
+#include "link_label.h"
 #include "test_support.h"
 #include "text_bridge.h"
 
@@ -97,8 +99,8 @@ class MainWindowTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QCOMPARE(QApplication::focusWidget(), form.Eingabe);
         form.Main->setChecked(true); // Frame takes focus only while enabled
-        const QWidget* order[] = {form.Ausgabe,   form.Main,      form.Frame,
-                                  form.HeaderBox, form.FooterBox, form.Eingabe};
+        const QWidget* order[] = {form.Ausgabe,   form.Main,  form.Frame,  form.HeaderBox,
+                                  form.FooterBox, form.Memo1, form.Eingabe};
         for (const QWidget* next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
@@ -253,6 +255,54 @@ class MainWindowTest : public QObject {
         QCOMPARE(dialogs.previousShown,
                  (QStringList{QString(), QString(), QString(), q(dir->file("site/nav.txt"))}));
         QDir::setCurrent(before);
+    }
+
+    void showsTheInformationPanel() {
+        TForm1 form(settings(), &dialogs);
+        QCOMPARE(form.Memo1->toPlainText().split(QLatin1Char('\n')),
+                 (QStringList{QStringLiteral("This tool creates a HTML-file from a "),
+                              QStringLiteral("datafile written for the TreeNav "),
+                              QStringLiteral("applet by the Java Skelmer."), QString(),
+                              QStringLiteral("This tool is freeware, I will NOT give "),
+                              QStringLiteral("any support and I'm not responsible "),
+                              QStringLiteral("for any harm to your data - so use it at "),
+                              QStringLiteral("your own risk."), QString(),
+                              QStringLiteral("Have fun...")}));
+        QVERIFY(!form.Memo1->isReadOnly());
+        const std::pair<QWidget*, QRect> places[] = {
+            {form.Bevel2, {4, 8, 185, 293}},      {form.Memo1, {8, 12, 177, 137}},
+            {form.Bevel3, {20, 188, 149, 6}},     {form.Label5, {28, 196, 135, 13}},
+            {form.LinkLabel1, {56, 208, 78, 13}}, {form.Bevel4, {20, 220, 149, 6}},
+            {form.Label6, {52, 228, 35, 13}},     {form.LinkLabel2, {92, 228, 52, 13}},
+            {form.Label7, {60, 244, 77, 13}},     {form.Bevel5, {20, 256, 149, 6}},
+            {form.Label8, {60, 264, 70, 13}},     {form.LinkLabel3, {24, 280, 142, 13}},
+        };
+        for (const auto& [widget, rect] : places) {
+            QCOMPARE(widget->geometry(), rect);
+        }
+        QVERIFY(
+            form.LinkLabel3->Url.startsWith(QStringLiteral("mailto:") + form.LinkLabel3->text()));
+        for (const LinkLabel* link : {form.LinkLabel1, form.LinkLabel2, form.LinkLabel3}) {
+            QVERIFY(QUrl(link->Url).host().endsWith(QStringLiteral(".example.org")) ||
+                    link->Url.endsWith(QStringLiteral(".example.org")));
+        }
+    }
+
+    void fitsEveryCaptionInItsBox() {
+        TForm1 form(settings(), &dialogs);
+        for (const QLabel* label : form.findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) {
+                QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                         qPrintable(label->text()));
+            }
+        }
+        for (const QString& line : form.Memo1->toPlainText().split(QLatin1Char('\n'))) {
+            QVERIFY2(form.Memo1->fontMetrics().horizontalAdvance(line) < form.Memo1->width() - 8,
+                     qPrintable(line));
+        }
+        for (const QToolButton* button : form.findChildren<QToolButton*>()) {
+            QVERIFY(button->sizeHint().width() <= button->width());
+        }
     }
 
     void convertsBetweenBoxTextAndLines() {
