@@ -11,3 +11,19 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTARVANEL_BUILD_UI=ON -DTARVANEL_BUILD_TESTS=ON -DTARVANEL_WERROR=ON
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs"
+
+# The library's tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTARVANEL_BUILD_UI=OFF -DTARVANEL_BUILD_TESTS=ON \
+    -DTARVANEL_WERROR=ON -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize"
+cmake --build build/sanitize -j "$jobs"
+ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+# Short, bounded fuzzing runs of the converter and the splitter (clang's libFuzzer).
+# The library's conversion flags are the same, so the sanitizers cover it too.
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVANEL_BUILD_UI=OFF \
+    -DTARVANEL_BUILD_FUZZ=ON -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+cmake --build build/fuzz -j "$jobs"
+for target in convert_line_fuzz line_splitter_fuzz; do
+    build/fuzz/fuzz/$target -max_total_time="${FUZZ_SECONDS:-20}" -max_len=4096 -print_final_stats=0 2>&1 | tail -n 2
+done
