@@ -109,7 +109,7 @@ int convert(const Options& options) {
         data,
         [&] {
             return outputPath == "-" ? OutputFile::fromDescriptor(STDOUT_FILENO)
-                                     : OutputFile(outputPath);
+                                     : OutputFile(outputPath, OutputFile::Durability::Unsynced);
         },
         parts, [] {});
     return 0;

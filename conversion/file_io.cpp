@@ -128,7 +128,8 @@ void InputFile::close() {
     fd_ = -1;
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
+OutputFile::OutputFile(const std::string& path, Durability durability)
+    : path_(path), synced_(durability == Durability::Synced) {
     targetPath_ = followLinks(path);
     if (path.empty() || targetPath_.empty()) {
         throw FileError::cannotCreate(path);
@@ -174,7 +175,7 @@ OutputFile OutputFile::fromDescriptor(int fd) {
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : path_(std::move(other.path_)), targetPath_(std::move(other.targetPath_)),
       tempPath_(std::move(other.tempPath_)), buffer_(std::move(other.buffer_)), fd_(other.fd_),
-      owned_(other.owned_), committed_(other.committed_) {
+      owned_(other.owned_), committed_(other.committed_), synced_(other.synced_) {
     other.fd_ = -1;
     other.tempPath_.clear();
     other.committed_ = true;
@@ -187,9 +188,10 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::write(std::string_view bytes) {
-    if (buffer_.size() + bytes.size() > kBufferSize) {
+    // Large pieces go out directly rather than through the buffer.
+    if (buffer_.size() + bytes.size() > kBufferSize || bytes.size() >= kBufferSize / 4) {
         flushBuffer();
-        if (bytes.size() > kBufferSize) {
+        if (bytes.size() >= kBufferSize / 4) {
             if (!writeAll(fd_, bytes.data(), bytes.size())) {
                 throw FileError::writeFailed();
             }
@@ -218,7 +220,7 @@ void OutputFile::commit() {
         committed_ = true;
         return;
     }
-    if (::fsync(fd_) != 0) {
+    if (synced_ && ::fsync(fd_) != 0) {
         throw FileError::writeFailed();
     }
     const int fd = fd_;

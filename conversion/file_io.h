@@ -41,8 +41,13 @@ class InputFile {
 // removes its temporary file.
 class OutputFile {
   public:
+    // Whether commit() waits for the new content to reach the disk before it replaces
+    // the target. A file that can always be made again from its sources, such as a
+    // generated page, can skip that wait; the rename still never exposes a partial file.
+    enum class Durability { Synced, Unsynced };
+
     // Throws FileError::cannotCreate(path) when the file cannot be created.
-    explicit OutputFile(const std::string& path);
+    explicit OutputFile(const std::string& path, Durability durability = Durability::Synced);
     // Writes to an already open descriptor, such as standard output; it is not closed.
     static OutputFile fromDescriptor(int fd);
     OutputFile(OutputFile&& other) noexcept;
@@ -71,6 +76,7 @@ class OutputFile {
     int fd_ = -1;
     bool owned_ = true;
     bool committed_ = false;
+    bool synced_ = true;
 };
 
 // Whether a file of that name exists; a folder does not count.

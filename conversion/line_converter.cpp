@@ -46,17 +46,23 @@ class WorkingCopy {
 
 enum class Form { None, Item, LargeItem, Heading, MenuEnd };
 
-} // namespace
+// What a line converts to: its form and, for links and headings, the label and address.
+struct Converted {
+    Form form = Form::None;
+    std::string_view label;
+    std::string_view address;
+};
 
-void AppendConvertedLine(std::string& out, std::string_view line, bool withTarget,
-                         std::string_view frame, ConvertScratch& scratch) {
+// Applies the marker steps one after another to a working copy: each step tests the
+// copy as the earlier steps left it and adds to the shared label and address, and the
+// last step that matches decides the form.
+Converted ConvertStepwise(std::string_view line, ConvertScratch& scratch) {
     std::string& label = scratch.label;
     std::string& address = scratch.address;
     label.clear();
     address.clear();
     WorkingCopy work(scratch.work, line);
 
-    // Each step is its own test on the working copy; the last one that matches decides.
     Form form = Form::None;
     if (work.contains("<ITEM")) {
         work.collectLabelAndAddress(label, address);
@@ -75,17 +81,91 @@ void AppendConvertedLine(std::string& out, std::string_view line, bool withTarge
         work.collect(label, bar + 1, work.position(">") - 1);
         form = Form::Item;
     }
+    return {form, label, address};
+}
 
+constexpr auto npos = std::string_view::npos;
+
+// The bytes from index from up to before index end; empty when end is npos or not
+// past from.
+std::string_view Between(std::string_view line, std::size_t from, std::size_t end) {
+    return end != npos && end > from ? line.substr(from, end - from) : std::string_view();
+}
+
+struct Markers {
+    bool item = false;
+    bool menu = false;
+    bool menuEnd = false;
+    bool show = false;
+};
+
+Markers FindMarkers(std::string_view line) {
+    Markers found;
+    for (std::size_t at = line.find('<'); at != npos; at = line.find('<', at + 1)) {
+        const std::string_view rest = line.substr(at);
+        found.item = found.item || rest.starts_with("<ITEM");
+        found.menu = found.menu || rest.starts_with("<MENU");
+        found.menuEnd = found.menuEnd || rest.starts_with("</MENU>");
+        found.show = found.show || rest.starts_with("<SHOW");
+    }
+    return found;
+}
+
+// Gives the same result as ConvertStepwise, read straight off the line, for every
+// line whose steps cannot see each other's work; returns false for the others. Those
+// are the lines with both an item and a menu marker, with a show marker after either
+// (its step adds to their label and address), or where removing the first bar could
+// join a new marker out of the bytes around it.
+bool ConvertDirect(std::string_view line, Converted& result) {
+    const Markers found = FindMarkers(line);
+    if (found.item || found.menu) {
+        if ((found.item && found.menu) || found.show) {
+            return false;
+        }
+        // A marker joined by removing the bar would start with a '<' at most six
+        // bytes before it; markers themselves hold no bar, so none can be broken.
+        const std::size_t bar = line.find('|');
+        if (bar != npos && Between(line, bar > 6 ? bar - 6 : 0, bar).find('<') != npos) {
+            return false;
+        }
+        const std::size_t blank = line.find(' ');
+        result.label = Between(line, blank == npos ? 0 : blank + 1, line.find(','));
+        // The address ends at the bar after the removed one.
+        result.address =
+            bar == npos ? std::string_view() : Between(line, bar + 1, line.find('|', bar + 1));
+        if (found.menuEnd) {
+            result.form = Form::MenuEnd;
+        } else if (found.item) {
+            result.form = Form::Item;
+        } else {
+            result.form = result.address == "*" ? Form::Heading : Form::LargeItem;
+        }
+        return true;
+    }
+    if (found.show) {
+        const std::size_t bar = line.find('|');
+        const std::size_t equals = line.find('=');
+        result.address =
+            bar == npos ? std::string_view() : Between(line, equals == npos ? 0 : equals + 1, bar);
+        result.label = Between(line, bar == npos ? 0 : bar + 1, line.find('>'));
+        result.form = Form::Item;
+    } else if (found.menuEnd) {
+        result.form = Form::MenuEnd;
+    }
+    return true;
+}
+
+void AppendHtml(std::string& out, const Converted& line, bool withTarget, std::string_view frame) {
     auto link = [&] {
-        out += address;
+        out += line.address;
         if (withTarget) {
             out += "\" TARGET=\"";
             out += frame;
         }
         out += "\">";
-        out += label;
+        out += line.label;
     };
-    switch (form) {
+    switch (line.form) {
     case Form::None:
         break;
     case Form::Item:
@@ -100,13 +180,29 @@ void AppendConvertedLine(std::string& out, std::string_view line, bool withTarge
         break;
     case Form::Heading:
         out += "<BR><FONT SIZE=+2>";
-        out += label;
+        out += line.label;
         out += "</FONT><UL>";
         break;
     case Form::MenuEnd:
         out += "</UL>";
         break;
     }
+}
+
+} // namespace
+
+void AppendConvertedLine(std::string& out, std::string_view line, bool withTarget,
+                         std::string_view frame, ConvertScratch& scratch) {
+    Converted converted;
+    if (!ConvertDirect(line, converted)) {
+        converted = ConvertStepwise(line, scratch);
+    }
+    AppendHtml(out, converted, withTarget, frame);
+}
+
+void AppendConvertedLineStepwise(std::string& out, std::string_view line, bool withTarget,
+                                 std::string_view frame, ConvertScratch& scratch) {
+    AppendHtml(out, ConvertStepwise(line, scratch), withTarget, frame);
 }
 
 std::string ConvertLine(std::string_view line, bool withTarget) {

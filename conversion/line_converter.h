@@ -21,6 +21,12 @@ struct ConvertScratch {
 void AppendConvertedLine(std::string& out, std::string_view line, bool withTarget,
                          std::string_view frame, ConvertScratch& scratch);
 
+// The same, worked out strictly step by step on a copy of the line, without the
+// shortcuts AppendConvertedLine takes for ordinary lines; tests and fuzzing hold the
+// two against each other.
+void AppendConvertedLineStepwise(std::string& out, std::string_view line, bool withTarget,
+                                 std::string_view frame, ConvertScratch& scratch);
+
 // The HTML line for one data line, reading the frame name from TargetFrame.
 std::string ConvertLine(std::string_view line, bool withTarget);
 

@@ -3,29 +3,26 @@
 #include "file_io.h"
 
 #include <cctype>
-#include <memory>
 
 namespace tarvanel {
 
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
     LineSplitter splitter;
-    auto emit = [&](std::string_view line) { lines.emplace_back(line); };
-    splitter.feed(text, emit);
-    splitter.finish(emit);
+    auto take = [&](std::string_view line) { lines.emplace_back(line); };
+    splitter.feed(text, take);
+    splitter.finish(take);
     return lines;
 }
 
-void ReadLines(InputFile& file, const std::function<void(std::string_view)>& emit) {
-    LineSplitter splitter;
-    constexpr std::size_t kChunk = 1 << 18;
-    const auto buffer = std::make_unique<char[]>(kChunk);
-    while (const std::size_t n = file.read(buffer.get(), kChunk)) {
-        if (!splitter.feed(std::string_view(buffer.get(), n), emit)) {
-            break;
+std::size_t CompleteLinesEnd(std::string_view text, std::size_t from) {
+    for (std::size_t i = text.size(); i > from; --i) {
+        const char c = text[i - 1];
+        if (c == '\n' || (c == '\r' && i < text.size())) {
+            return i;
         }
     }
-    splitter.finish(emit);
+    return 0;
 }
 
 LineList LineList::readFile(const std::string& path) {

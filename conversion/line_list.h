@@ -2,8 +2,14 @@
 // with the data file's line-break rules, and the splitter those rules are made of.
 #pragma once
 
+#include "byte_buffer.h"
+#include "file_io.h"
+
+#include <bit>
 #include <cstddef>
-#include <functional>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,11 +21,11 @@ namespace tarvanel {
 // whichever way the input is cut into chunks.
 class LineSplitter {
   public:
-    // Hands every completed line to emit(std::string_view). Returns false once a NUL
+    // Hands every completed line to take(std::string_view). Returns false once a NUL
     // has ended the text; everything fed after that is ignored.
-    template <class Emit> bool feed(std::string_view chunk, Emit&& emit);
+    template <class Take> bool feed(std::string_view chunk, Take&& take);
     // Hands over the last line when the text did not end in a break.
-    template <class Emit> void finish(Emit&& emit);
+    template <class Take> void finish(Take&& take);
     bool ended() const { return ended_; }
 
   private:
@@ -29,13 +35,84 @@ class LineSplitter {
     bool ended_ = false;
 };
 
-class InputFile;
-
 // Splits a whole text at once; the same lines as feeding it to a LineSplitter.
 std::vector<std::string> SplitLines(std::string_view text);
 
 // Reads the file to its end (or its first NUL) and hands over each line in order.
-void ReadLines(InputFile& file, const std::function<void(std::string_view)>& emit);
+template <class Take> void ReadLines(InputFile& file, Take&& take) {
+    LineSplitter splitter;
+    constexpr std::size_t kChunk = 1 << 18;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
+    while (const std::size_t n = file.read(buffer.get(), kChunk)) {
+        if (!splitter.feed(std::string_view(buffer.get(), n), take)) {
+            break;
+        }
+    }
+    splitter.finish(take);
+}
+
+// Index just past the last line break in text at or after from whose end is certain:
+// an LF, or a CR followed by anything but an LF. 0 when there is none.
+std::size_t CompleteLinesEnd(std::string_view text, std::size_t from);
+
+// Reads a source (anything with std::size_t read(char*, std::size_t), 0 at the end) in
+// portions of whole lines, so that each portion can be split into lines on its own and
+// the lines of all portions in order are the lines of the whole text. Every portion but
+// the last ends just after a certain break; a portion holds at least one line, so a long
+// line makes a long portion. The text ends at its first NUL.
+template <class Source> class PortionReader {
+  public:
+    PortionReader(Source& source, std::size_t portionSize)
+        : source_(source), portionSize_(portionSize) {}
+
+    // Puts the next portion in portion; false when none is left.
+    bool next(ByteBuffer& portion) {
+        if (done_) {
+            return false;
+        }
+        for (;;) {
+            const std::size_t cut =
+                ended_ ? pending_.size() : CompleteLinesEnd(pending_.view(), scanFrom_);
+            if (cut > 0 || ended_) {
+                // Hand over the buffer itself and keep only the incomplete line.
+                portion.swap(pending_);
+                pending_.assign(portion.view().substr(cut));
+                portion.resize(cut);
+                scanFrom_ = 0;
+                done_ = ended_;
+                return true;
+            }
+            readMore();
+        }
+    }
+
+  private:
+    void readMore() {
+        // Fill up to the portion size, or by another portion size for a line that is
+        // longer than that.
+        const std::size_t old = pending_.size();
+        const std::size_t want = old < portionSize_ ? portionSize_ - old : portionSize_;
+        char* const room = pending_.roomFor(want);
+        const std::size_t n = source_.read(room, want);
+        // Only the new bytes and a CR just before them can complete a line.
+        scanFrom_ = old > 0 ? old - 1 : 0;
+        if (n == 0) {
+            ended_ = true;
+        } else if (const void* nul = std::memchr(room, '\0', n)) {
+            pending_.resize(old + static_cast<std::size_t>(static_cast<const char*>(nul) - room));
+            ended_ = true;
+            return;
+        }
+        pending_.resize(old + n);
+    }
+
+    Source& source_;
+    const std::size_t portionSize_;
+    ByteBuffer pending_;       // bytes read and not yet handed over
+    std::size_t scanFrom_ = 0; // where pending_ may hold a break not yet looked at
+    bool ended_ = false;       // the source is at its end or a NUL was read
+    bool done_ = false;        // the last portion was handed over
+};
 
 class LineList {
   public:
@@ -65,7 +142,31 @@ class LineList {
     std::vector<std::string> lines_;
 };
 
-template <class Emit> bool LineSplitter::feed(std::string_view chunk, Emit&& emit) {
+// Index of the first CR, LF or NUL in text at or after from; text.size() if none.
+inline std::size_t FindLineEnd(std::string_view text, std::size_t from) {
+    const std::size_t n = text.size();
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight bytes at a time: the lowest flagged byte of each mask is exact.
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        constexpr std::uint64_t kHighs = 0x8080808080808080u;
+        auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+        for (; n - from >= 8; from += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, text.data() + from, 8);
+            const std::uint64_t hits =
+                zeroBytes(v) | zeroBytes(v ^ (kOnes * '\n')) | zeroBytes(v ^ (kOnes * '\r'));
+            if (hits != 0) {
+                return from + static_cast<std::size_t>(std::countr_zero(hits) / 8);
+            }
+        }
+    }
+    while (from < n && text[from] != '\n' && text[from] != '\r' && text[from] != '\0') {
+        ++from;
+    }
+    return from;
+}
+
+template <class Take> bool LineSplitter::feed(std::string_view chunk, Take&& take) {
     if (ended_) {
         return false;
     }
@@ -80,19 +181,16 @@ template <class Emit> bool LineSplitter::feed(std::string_view chunk, Emit&& emi
     auto complete = [&](std::size_t end) {
         if (hasPartial_) {
             partial_.append(chunk.substr(start, end - start));
-            emit(std::string_view(partial_));
+            take(std::string_view(partial_));
             partial_.clear();
             hasPartial_ = false;
         } else {
-            emit(chunk.substr(start, end - start));
+            take(chunk.substr(start, end - start));
         }
     };
     const std::size_t n = chunk.size();
-    for (; i < n; ++i) {
+    for (; (i = FindLineEnd(chunk, i)) < n; ++i) {
         const char c = chunk[i];
-        if (c != '\n' && c != '\r' && c != '\0') {
-            continue;
-        }
         if (c == '\0') {
             if (i > start || hasPartial_) {
                 complete(i);
@@ -117,9 +215,9 @@ template <class Emit> bool LineSplitter::feed(std::string_view chunk, Emit&& emi
     return true;
 }
 
-template <class Emit> void LineSplitter::finish(Emit&& emit) {
+template <class Take> void LineSplitter::finish(Take&& take) {
     if (hasPartial_) {
-        emit(std::string_view(partial_));
+        take(std::string_view(partial_));
         partial_.clear();
         hasPartial_ = false;
     }

@@ -4,12 +4,21 @@
 #include "line_converter.h"
 #include "target_frame.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace tarvanel {
 namespace {
 
-// Produces the page line by line into any sink with writeLine(std::string_view).
+// Produces the page line by line into any sink with writeLine(std::string_view); the
+// data lines, with dataLine, only into one that also has writeLineBy(fill), where
+// fill(std::string&) appends the line.
 template <class Sink> class PageWriter {
   public:
     PageWriter(Sink& sink, const PageParts& parts) : sink_(sink), parts_(parts) {
@@ -19,9 +28,9 @@ template <class Sink> class PageWriter {
         sink_.writeLine("<UL>");
     }
     void dataLine(std::string_view line) {
-        converted_.clear();
-        AppendConvertedLine(converted_, line, parts_.withTarget, parts_.frame, scratch_);
-        sink_.writeLine(converted_);
+        sink_.writeLineBy([&](std::string& out) {
+            AppendConvertedLine(out, line, parts_.withTarget, parts_.frame, scratch_);
+        });
     }
     void finish() {
         sink_.writeLine("</UL>");
@@ -34,12 +43,12 @@ template <class Sink> class PageWriter {
     Sink& sink_;
     const PageParts& parts_;
     ConvertScratch scratch_;
-    std::string converted_;
 };
 
 struct LineListSink {
     std::vector<std::string> lines;
     void writeLine(std::string_view line) { lines.emplace_back(line); }
+    template <class Fill> void writeLineBy(Fill&& fill) { fill(lines.emplace_back()); }
 };
 
 } // namespace
@@ -55,28 +64,136 @@ LineList AssemblePage(const LineList& dataLines, const PageParts& parts) {
     return LineList(std::move(sink.lines));
 }
 
+namespace {
+
+void ConvertPortion(std::string& html, std::string_view portion, const PageParts& parts) {
+    LineSplitter splitter;
+    ConvertScratch scratch;
+    auto take = [&](std::string_view line) {
+        AppendConvertedLine(html, line, parts.withTarget, parts.frame, scratch);
+        html += "\r\n";
+    };
+    splitter.feed(portion, take);
+    splitter.finish(take);
+}
+
+// Converts the data lines of a run into the output on a few threads. The lines convert
+// independently, so each thread in turn reads the next portion of the data, converts it
+// while the others read, convert or write theirs, and writes its result when all
+// earlier portions are written. Each thread reuses its own two buffers, so memory
+// stays flat, and works on its data in its own cache.
+class ParallelConversion {
+  public:
+    ParallelConversion(InputFile& data, OutputFile& out, const PageParts& parts)
+        : reader_(data, kPortionSize), out_(out), parts_(parts) {}
+
+    // Converts everything, or rethrows the first failure of any thread.
+    void run() {
+        std::vector<std::jthread> helpers;
+        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+        try {
+            for (unsigned i = 1; i < threads; ++i) {
+                helpers.emplace_back([this] { work(); });
+            }
+        } catch (const std::system_error&) {
+            // Fewer helpers than hoped for, perhaps none; this thread works too.
+        }
+        work();
+        helpers.clear(); // joins them
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+    }
+
+  private:
+    static constexpr std::size_t kPortionSize = 1 << 20;
+
+    void work() {
+        try {
+            ByteBuffer input;
+            std::string output;
+            for (;;) {
+                std::size_t portion = 0;
+                {
+                    std::lock_guard lock(readMutex_);
+                    if (readAll_ || failed()) {
+                        return;
+                    }
+                    if (!reader_.next(input)) {
+                        readAll_ = true;
+                        return;
+                    }
+                    portion = portionsRead_++;
+                }
+                output.clear();
+                ConvertPortion(output, input.view(), parts_);
+                {
+                    std::unique_lock lock(writeMutex_);
+                    turn_.wait(lock, [&] { return written_ == portion || failure_; });
+                    if (failure_) {
+                        return;
+                    }
+                }
+                // Only the thread whose turn it is writes; the lock hands the turn on.
+                out_.write(output);
+                {
+                    std::lock_guard lock(writeMutex_);
+                    ++written_;
+                }
+                turn_.notify_all();
+            }
+        } catch (...) {
+            {
+                std::lock_guard lock(writeMutex_);
+                if (!failure_) {
+                    failure_ = std::current_exception();
+                }
+            }
+            turn_.notify_all();
+        }
+    }
+
+    bool failed() {
+        std::lock_guard lock(writeMutex_);
+        return failure_ != nullptr;
+    }
+
+    PortionReader<InputFile> reader_;
+    OutputFile& out_;
+    const PageParts& parts_;
+    std::mutex readMutex_; // guards reader_, portionsRead_ and readAll_
+    std::size_t portionsRead_ = 0;
+    bool readAll_ = false;
+    std::mutex writeMutex_; // guards written_ and failure_
+    std::condition_variable turn_;
+    std::size_t written_ = 0; // portions written so far
+    std::exception_ptr failure_;
+};
+
+} // namespace
+
 void StreamPage(InputFile& data, OutputFile& out, const PageParts& parts) {
     PageWriter writer(out, parts);
-    ReadLines(data, [&](std::string_view line) { writer.dataLine(line); });
+    ParallelConversion(data, out, parts).run();
     writer.finish();
 }
 
 void RunConversion(InputFile& data, const std::function<OutputFile()>& openOutput,
                    const PageParts& parts, const std::function<void()>& afterRead) {
+    // A failure to create or write the output is held back until afterRead has run,
+    // as if the whole page were written only after the data was read.
     std::optional<OutputFile> out;
-    std::optional<FileError> createFailure;
+    std::optional<FileError> outputFailure;
     try {
         out.emplace(openOutput());
-    } catch (const FileError& failure) {
-        createFailure = failure;
-    }
-    if (out) {
         StreamPage(data, *out, parts);
+    } catch (const FileError& failure) {
+        outputFailure = failure;
     }
     data.close();
     afterRead();
-    if (createFailure) {
-        throw *createFailure;
+    if (outputFailure) {
+        throw *outputFailure;
     }
     out->commit();
 }
@@ -95,7 +212,7 @@ void BuildPage(const std::string& dataPath, const std::string& outputPath,
     InputFile data(dataPath);
     const PageParts parts{headerLines, footerLines, withTarget, TargetFrame};
     RunConversion(
-        data, [&] { return OutputFile(outputPath); }, parts,
+        data, [&] { return OutputFile(outputPath, OutputFile::Durability::Unsynced); }, parts,
         [&] { SaveSettings(headerLines, footerLines, settings); });
     messenger.showInformation("HTML created!");
 }

@@ -1,5 +1,7 @@
-// libFuzzer target: the streamed splitter gives the same lines as the whole-text split,
-// whatever the chunking. The first byte chooses the chunk sizes.
+// libFuzzer target: the streamed splitter, and the portions of the portion reader split
+// on their own, give the same lines as the whole-text split, whatever the chunking. The
+// first byte chooses the chunk sizes, the second the portion size.
+#include "chunked_source.h"
 #include "line_list.h"
 
 #include <cstddef>
@@ -9,20 +11,36 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) {
+    if (size < 2) {
         return 0;
     }
     const std::size_t step = data[0] % 7 + 1;
-    const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::size_t portionSize = data[1] % 32 + 1;
+    const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
+    const std::vector<std::string> whole = tarvanel::SplitLines(text);
+
     std::vector<std::string> streamed;
     tarvanel::LineSplitter splitter;
-    auto emit = [&](std::string_view line) { streamed.emplace_back(line); };
+    auto take = [&](std::string_view line) { streamed.emplace_back(line); };
     std::size_t chunk = step;
     for (std::size_t at = 0; at < text.size(); at += chunk, chunk = chunk % 13 + step) {
-        splitter.feed(text.substr(at, chunk), emit);
+        splitter.feed(text.substr(at, chunk), take);
     }
-    splitter.finish(emit);
-    if (streamed != tarvanel::SplitLines(text)) {
+    splitter.finish(take);
+    if (streamed != whole) {
+        std::abort();
+    }
+
+    std::vector<std::string> portioned;
+    tarvanel::testing::ChunkedSource source{text, step, true};
+    tarvanel::PortionReader reader(source, portionSize);
+    tarvanel::ByteBuffer portion;
+    while (reader.next(portion)) {
+        for (auto& line : tarvanel::SplitLines(portion.view())) {
+            portioned.push_back(std::move(line));
+        }
+    }
+    if (portioned != whole) {
         std::abort();
     }
     return 0;

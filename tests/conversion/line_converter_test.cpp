@@ -57,6 +57,12 @@ const Case kCases[] = {
     // Steps share the working copy and the accumulators.
     {"<ITEM <SHOW=s|L,|x|>", false, "", "<LI><A HREF=\"L,sL,\"><SHOW=s|Lx|</A></LI>"},
     {"<ITEM a,<ME|NU |x|", false, "", "<LI><FONT SIZE=+2><A HREF=\"NU x\">aa</A></FONT></LI>"},
+    {"<MENU a,</|MENU>|x|", false, "", "</UL>"},
+    {"<MENU a,<|SHOW=s|L>|x|", false, "", "<LI><A HREF=\"SHOW=ss\">aL</A></LI>"},
+    {"<ITEM a,|x|><SHOW=s|L>", false, "", "<LI><A HREF=\"x\">a</A></LI>"},
+    {"<ITEM a,|x|</MENU>", false, "", "</UL>"},
+    {"<ITEM a,|x| <MENU b,|*|>", false, "",
+     "<LI><FONT SIZE=+2><A HREF=\"x <MENU b,\">aa</A></FONT></LI>"},
 };
 
 TEST(ConvertLine, ConvertsEachLineForm) {
@@ -80,6 +86,36 @@ TEST(ConvertLine, KeepsNonAsciiBytesUnchanged) {
                              "e,|\xE4.html|>";
     EXPECT_EQ(ConvertLine(line, false), "<LI><A HREF=\"\xE4.html\">Gr\xFC\xDF"
                                         "e</A></LI>");
+}
+
+TEST(AppendConvertedLine, AgreesWithTheStepwiseForm) {
+    // Lines near the forms the shortcuts take, with the markers, blanks, commas and bars
+    // in every order.
+    const std::string pieces[] = {"<ITEM", "<MENU", "</MENU>", "<SHOW", " ", ",", "|",
+                                  "=",     ">",     "*",       "ab",    "<", "<|"};
+    ConvertScratch scratch;
+    auto check = [&](const std::string& line) {
+        for (bool withTarget : {false, true}) {
+            std::string fast;
+            std::string stepwise;
+            AppendConvertedLine(fast, line, withTarget, "f", scratch);
+            AppendConvertedLineStepwise(stepwise, line, withTarget, "f", scratch);
+            ASSERT_EQ(fast, stepwise) << "line: " << line;
+        }
+    };
+    for (const auto& a : pieces) {
+        for (const auto& b : pieces) {
+            for (const auto& c : pieces) {
+                for (const auto& d : pieces) {
+                    check(a + b + c + d);
+                    check(a + " x," + b + c + "|" + d);
+                }
+            }
+        }
+    }
+    for (const Case& c : kCases) {
+        check(c.line);
+    }
 }
 
 TEST(AppendConvertedLine, GivesTheSameResultWithReusedBuffers) {

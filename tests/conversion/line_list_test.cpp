@@ -1,3 +1,4 @@
+#include "chunked_source.h"
 #include "file_error.h"
 #include "line_list.h"
 #include "test_support.h"
@@ -9,6 +10,7 @@
 namespace tarvanel {
 namespace {
 
+using testing::ChunkedSource;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -35,6 +37,11 @@ const std::vector<SplitCase> kSplitCases = {
     {std::string("\0abc", 4), {}},
     {std::string("a\n\0", 3), {"a"}},
     {std::string("ab\r\0\ncd", 7), {"ab"}},
+    // Long enough to be scanned eight bytes at a time; bytes that differ from CR, LF and
+    // NUL only in their top bit are not breaks.
+    {"0123456789abcdef\r\n0123456789\n\x8a\x8d\x80\xff tail\r",
+     {"0123456789abcdef", "0123456789", "\x8a\x8d\x80\xff tail"}},
+    {std::string("01234567\0", 9), {"01234567"}},
 };
 
 TEST(SplitLines, FollowsTheLineBreakRules) {
@@ -55,6 +62,26 @@ TEST(LineSplitter, GivesTheSameLinesForAnyChunking) {
             splitter.finish(emit);
             EXPECT_EQ(lines, c.lines)
                 << "chunk " << chunk << " of " << ::testing::PrintToString(c.text);
+        }
+    }
+}
+
+TEST(PortionReader, GivesPortionsThatSplitIntoTheSameLinesOnTheirOwn) {
+    for (const auto& c : kSplitCases) {
+        for (std::size_t portionSize = 1; portionSize <= c.text.size() + 1; ++portionSize) {
+            for (std::size_t step = 1; step <= c.text.size() + 1; step += 3) {
+                ChunkedSource source{c.text, step};
+                PortionReader reader(source, portionSize);
+                ByteBuffer portion;
+                Lines lines;
+                while (reader.next(portion)) {
+                    for (auto& line : SplitLines(portion.view())) {
+                        lines.push_back(std::move(line));
+                    }
+                }
+                EXPECT_EQ(lines, c.lines) << "portions of " << portionSize << ", reads of " << step
+                                          << ": " << ::testing::PrintToString(c.text);
+            }
         }
     }
 }

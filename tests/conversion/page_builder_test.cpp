@@ -150,7 +150,8 @@ TEST_F(BuildPageTest, SavesTheSettingsBeforeAnOutputThatCannotBeCreated) {
 
 TEST_F(BuildPageTest, KeepsTheOldPageWhenTheWriteFallsShort) {
     std::string text;
-    for (int i = 0; i < 4000; ++i) {
+    // Several megabytes, so that the write fails while the data is still being read.
+    for (int i = 0; i < 80000; ++i) {
         text += "<ITEM An entry with a longer label,|pages/entry.html|>\n";
     }
     WriteBytes(data, text);
@@ -160,7 +161,7 @@ TEST_F(BuildPageTest, KeepsTheOldPageWhenTheWriteFallsShort) {
     rlimit saved{};
     ::getrlimit(RLIMIT_FSIZE, &saved);
     rlimit limited = saved;
-    limited.rlim_cur = 64 * 1024; // more than data and settings, less than the page
+    limited.rlim_cur = 64 * 1024; // more than the settings, far less than the page
     ::setrlimit(RLIMIT_FSIZE, &limited);
     const std::string failure = failureOf(data, output);
     ::setrlimit(RLIMIT_FSIZE, &saved);
@@ -168,6 +169,7 @@ TEST_F(BuildPageTest, KeepsTheOldPageWhenTheWriteFallsShort) {
 
     EXPECT_EQ(failure, "Stream-Write-Fehler");
     EXPECT_EQ(ReadBytes(output), "old page");
+    EXPECT_TRUE(std::filesystem::is_regular_file(settings.path)); // saved before the failure
     EXPECT_EQ(dir.entryCount(), 3u);
 }
 

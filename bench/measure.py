@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""Times `cat DATA > OUT` and veskadel-cli on the same data file in alternated runs.
+
+python3 measure.py CLI DATA HEADER FOOTER WORKDIR RUNS
+
+Both commands run through sh -c and GNU time, so both pay for the shell and for
+replacing the output file left by the previous run. Prints each run, then the medians, their ratio and the
+converter's peak resident memory.
+"""
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+
+def timed(argv, rss_file):
+    start = time.perf_counter()
+    if subprocess.run(argv).returncode != 0:
+        sys.exit(f"failed: {argv}")
+    elapsed = time.perf_counter() - start
+    with open(rss_file) as f:
+        return elapsed, int(f.read().split()[-1])  # KiB
+
+
+def main():
+    cli, data, header, footer, work, runs = sys.argv[1:7]
+    cat_out = os.path.join(work, "cat.out")
+    cli_out = os.path.join(work, "cli.out")
+    rss_file = os.path.join(work, "rss")
+    # GNU time reports the peak memory of the command alone; both commands run under it.
+    measure = ["/usr/bin/time", "-f", "%M", "-o", rss_file]
+    cat = ["sh", "-c", 'exec "$@" > "$0"', cat_out, *measure, "cat", data]
+    convert = ["sh", "-c", 'exec "$@"', "sh", *measure, cli, "--header", header,
+               "--footer", footer, data, cli_out]
+    timed(cat, rss_file)  # warm the page cache and leave an output to replace
+    timed(convert, rss_file)
+    cat_times, cli_times, rss = [], [], []
+    for i in range(int(runs)):
+        cat_times.append(timed(cat, rss_file)[0])
+        elapsed, peak = timed(convert, rss_file)
+        cli_times.append(elapsed)
+        rss.append(peak)
+        print(f"run {i + 1}: cat {cat_times[-1]:.3f} s, veskadel-cli {elapsed:.3f} s")
+    c, v = statistics.median(cat_times), statistics.median(cli_times)
+    size = os.path.getsize(data) / 1e6
+    print(f"data: {size:.0f} MB, {runs} alternated runs")
+    print(f"median cat: {c:.3f} s  median veskadel-cli: {v:.3f} s  ratio: {v / c:.2f}")
+    print(f"veskadel-cli peak resident memory: {statistics.median(rss) / 1024:.1f} MB")
+
+
+main()
