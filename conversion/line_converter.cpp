@@ -97,9 +97,10 @@ struct Markers {
     bool menu = false;
     bool menuEnd = false;
     bool show = false;
+    bool nearBar = false; // a '<' in the six bytes before the bar at bar
 };
 
-Markers FindMarkers(std::string_view line) {
+Markers FindMarkers(std::string_view line, std::size_t bar) {
     Markers found;
     for (std::size_t at = line.find('<'); at != npos; at = line.find('<', at + 1)) {
         const std::string_view rest = line.substr(at);
@@ -107,6 +108,7 @@ Markers FindMarkers(std::string_view line) {
         found.menu = found.menu || rest.starts_with("<MENU");
         found.menuEnd = found.menuEnd || rest.starts_with("</MENU>");
         found.show = found.show || rest.starts_with("<SHOW");
+        found.nearBar = found.nearBar || (bar != npos && at < bar && at + 6 >= bar);
     }
     return found;
 }
@@ -117,15 +119,12 @@ Markers FindMarkers(std::string_view line) {
 // (its step adds to their label and address), or where removing the first bar could
 // join a new marker out of the bytes around it.
 bool ConvertDirect(std::string_view line, Converted& result) {
-    const Markers found = FindMarkers(line);
+    const std::size_t bar = line.find('|');
+    const Markers found = FindMarkers(line, bar);
     if (found.item || found.menu) {
-        if ((found.item && found.menu) || found.show) {
-            return false;
-        }
         // A marker joined by removing the bar would start with a '<' at most six
         // bytes before it; markers themselves hold no bar, so none can be broken.
-        const std::size_t bar = line.find('|');
-        if (bar != npos && Between(line, bar > 6 ? bar - 6 : 0, bar).find('<') != npos) {
+        if ((found.item && found.menu) || found.show || found.nearBar) {
             return false;
         }
         const std::size_t blank = line.find(' ');
@@ -143,7 +142,6 @@ bool ConvertDirect(std::string_view line, Converted& result) {
         return true;
     }
     if (found.show) {
-        const std::size_t bar = line.find('|');
         const std::size_t equals = line.find('=');
         result.address =
             bar == npos ? std::string_view() : Between(line, equals == npos ? 0 : equals + 1, bar);

@@ -106,7 +106,7 @@ class ParallelConversion {
     }
 
   private:
-    static constexpr std::size_t kPortionSize = 1 << 20;
+    static constexpr std::size_t kPortionSize = 1 << 18;
 
     void work() {
         try {
