@@ -92,7 +92,7 @@ TEST_F(CliRun, PipesGiveTheSameBytesAsFiles) {
     std::mt19937 random(20261215);
     const char alphabet[] = "<ITEM MENU SHOW /> |,=*\r\n\0abc\xE4";
     std::string data;
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 1000000; ++i) {
         data += alphabet[random() % (sizeof alphabet - 1)];
     }
     WriteBytes(dir.file("random.txt"), data);
@@ -132,6 +132,45 @@ TEST_F(CliRun, ChecksDataFilesCompilerStyle) {
     EXPECT_EQ(ReadBytes(err), "veskadel-cli: Datei " + dir.file("none.txt") +
                                   " kann nicht ge\xC3\xB6"
                                   "ffnet werden.\n");
+}
+
+TEST_F(CliRun, ChecksHostileDataFilesWithoutWritingAnything) {
+    std::mt19937 random(5);
+    std::string garbage(1 << 20, ' ');
+    for (char& c : garbage) {
+        c = static_cast<char>(random() % 256);
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        int code;
+    };
+    const Case cases[] = {
+        {"garbage.bin", garbage, 1},
+        {"nuls.txt", std::string(1 << 20, '\0'), 0},
+        {"crs.txt", std::string(1 << 20, '\r'), 0},
+        {"one-line.txt", std::string(20 << 20, 'y'), 1},
+    };
+    const std::string out = dir.file("out.txt");
+    const std::string err = dir.file("err.txt");
+    for (const Case& c : cases) {
+        const std::string path = dir.file(c.name);
+        WriteBytes(path, c.text);
+        EXPECT_EQ(shell("--check " + path + " > " + out + " 2> " + err), c.code) << c.name;
+        EXPECT_EQ(ReadBytes(out), "") << c.name;
+        std::istringstream reports(ReadBytes(err));
+        for (std::string report; std::getline(reports, report);) {
+            ASSERT_EQ(report.rfind(path + ":", 0), 0u) << c.name << ": " << report;
+        }
+    }
+}
+
+TEST_F(CliRun, ConvertsBetweenPathsWithBlanksAndNonAsciiCharacters) {
+    const std::string data = dir.file("Navigation \xC3\xBC\xE6\x97\xA5.txt");
+    const std::string page = dir.file("Seite \xC3\xA9.htm");
+    WriteBytes(data, "<ITEM Start,|index.html|>\n");
+    ASSERT_EQ(shell(parts() + "'" + data + "' '" + page + "'"), 0);
+    EXPECT_NE(ReadBytes(page).find("<LI><A HREF=\"index.html\">Start</A></LI>"), std::string::npos);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -183,6 +184,63 @@ TEST_F(BuildPageTest, BuildsThePageFromTheWholeDataFileWhenItIsAlsoTheOutput) {
     const auto lines = SplitLines(ReadBytes(data));
     ASSERT_EQ(lines.size(), 2u + 20000u + 2u + 2u);
     EXPECT_EQ(lines[2 + 20000], "<LI><A HREF=\"e.html\">Entry</A></LI>");
+}
+
+// What the page's data part must be for hostile data files, each big enough to span
+// several of the portions that the data is read in.
+TEST_F(BuildPageTest, ConvertsHostileDataFilesLineForLine) {
+    std::mt19937 random(7);
+    std::string garbage(3 << 20, ' ');
+    for (char& c : garbage) {
+        c = static_cast<char>(random() % 255 + 1); // no NUL, which would end the text
+    }
+    const std::string longLabel(50 << 20, 'x');
+    std::string emptyLines;
+    for (int i = 0; i < (1 << 20); ++i) {
+        emptyLines += "\r\n";
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string expected; // empty: as the in-memory split and conversion give it
+    };
+    const Case cases[] = {
+        {"binary garbage", garbage, ""},
+        {"garbage up to a NUL", garbage + '\0' + "<ITEM lost,|l|>\n", ""},
+        {"nothing but NULs", std::string(1 << 20, '\0'), "<UL>\r\n</UL>\r\n"},
+        {"nothing but CRs", std::string(1 << 20, '\r'), "<UL>\r\n" + emptyLines + "</UL>\r\n"},
+        {"a single line of 50 MB", "<ITEM " + longLabel + ",|a.html|>",
+         "<UL>\r\n<LI><A HREF=\"a.html\">" + longLabel + "</A></LI>\r\n</UL>\r\n"},
+    };
+    header = {};
+    footer = {};
+    for (const Case& c : cases) {
+        WriteBytes(data, c.text);
+        run(data, output);
+        std::string expected = c.expected;
+        if (expected.empty()) {
+            const PageParts parts{header, footer, false, ""};
+            for (const auto& line : AssemblePage(LineList(SplitLines(c.text)), parts)) {
+                expected += line + "\r\n";
+            }
+        }
+        const std::string page = ReadBytes(output);
+        EXPECT_TRUE(page == expected)
+            << c.what << ": " << page.size() << " bytes, not " << expected.size();
+    }
+}
+
+TEST_F(BuildPageTest, WorksWithNonAsciiPaths) {
+    const std::string folder = dir.file("D\xC3\xA4ten \xE6\x97\xA5\xE6\x9C\xAC");
+    std::filesystem::create_directory(folder);
+    const std::string nonAsciiData = folder + "/Navi \xC3\xBC.txt";
+    const std::string nonAsciiOutput = folder + "/Seite \xC3\xA9.htm";
+    WriteBytes(nonAsciiData, "<ITEM \xC3\x9C,|\xC3\xBC.html|>\n");
+    run(nonAsciiData, nonAsciiOutput);
+    EXPECT_NE(ReadBytes(nonAsciiOutput).find("<LI><A HREF=\"\xC3\xBC.html\">\xC3\x9C</A></LI>"),
+              std::string::npos);
+    const std::string missing = folder + "/fehlt \xC3\xB6.txt";
+    EXPECT_EQ(failureOf(missing, nonAsciiOutput), "Datei " + missing + kOpenTail);
 }
 
 TEST_F(BuildPageTest, KeepsPermissionsAndWritesThroughALink) {

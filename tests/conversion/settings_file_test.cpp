@@ -103,6 +103,20 @@ TEST_F(SettingsFileTest, GivesBackExactlyTheSavedLines) {
     }
 }
 
+TEST_F(SettingsFileTest, LoadsAndSavesATenMegabyteFile) {
+    LineList header;
+    LineList footer;
+    for (int i = 0; i < 250000; ++i) {
+        header.append("<P>Header line " + std::to_string(i) + "</P>");
+        footer.append("<P>Footer " + std::to_string(i) + "</P>");
+    }
+    SaveSettings(header, footer, location);
+    EXPECT_GT(std::filesystem::file_size(location.path), 10u << 20);
+    const Settings loaded = LoadSettings(location);
+    EXPECT_EQ(loaded.header, header);
+    EXPECT_EQ(loaded.footer, footer);
+}
+
 TEST_F(SettingsFileTest, TreatsAFolderOfThatNameAsNoFileAndCannotSaveOverIt) {
     std::filesystem::create_directory(location.path);
     EXPECT_FALSE(LoadSettings(location).stored);

@@ -155,6 +155,25 @@ class MainWindowTest : public QObject {
         QCOMPARE(ReadBytes(settings().path), before);
     }
 
+    void opensAndSavesATenMegabyteSettingsFile() {
+        std::string file = "[header]\r\n";
+        LineList header;
+        for (int i = 0; file.size() < (10u << 20); ++i) {
+            header.append("<P>Line " + std::to_string(i) + " of a very long header</P>");
+            file += header[header.size() - 1] + "\r\n";
+        }
+        file += "[/header]\r\n[footer]\r\n</HTML>\r\n[/footer]\r\n";
+        WriteBytes(settings().path, file);
+        TForm1 form(settings(), &dialogs);
+        QCOMPARE(LinesOfText(form.HeaderBox->toPlainText()), header);
+        WriteBytes(dir->file("d.txt"), "");
+        form.Eingabe->setText(q(dir->file("d.txt")));
+        form.Ausgabe->setText(q(dir->file("o.htm")));
+        form.StartClick();
+        QVERIFY(ReadBytes(settings().path) == file);
+        QVERIFY(ReadBytes(dir->file("o.htm")).starts_with(header[0] + "\r\n"));
+    }
+
     void decodesAWindows1252SettingsFile() {
         WriteBytes(settings().path, "[header]\r\nGr\xFC\xDF"
                                     "e \x80\r\n[/header]\r\n[footer]\r\n[/footer]\r\n");
