@@ -20,9 +20,9 @@ cmake --build build/sanitize -j "$jobs"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
 # Short, bounded fuzzing runs of the converter and the splitter (clang's libFuzzer).
-# The library's conversion flags are the same, so the sanitizers cover it too.
+# The library is built with their coverage feedback and the sanitizers as well.
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVANEL_BUILD_UI=OFF \
-    -DTARVANEL_BUILD_FUZZ=ON -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+    -DTARVANEL_BUILD_FUZZ=ON
 cmake --build build/fuzz -j "$jobs"
 for target in convert_line_fuzz line_splitter_fuzz; do
     build/fuzz/fuzz/$target -max_total_time="${FUZZ_SECONDS:-20}" -max_len=4096 -print_final_stats=0 2>&1 | tail -n 2
