@@ -13,21 +13,34 @@ const char* const kLines[] = {
     "</MENU>",
 };
 
-void BM_ConvertLine(benchmark::State& state) {
+using Converter = void (*)(std::string&, std::string_view, bool, std::string_view,
+                           tarvanel::ConvertScratch&);
+
+void RunConverter(benchmark::State& state, Converter convert) {
     tarvanel::ConvertScratch scratch;
     std::string out;
     std::size_t bytes = 0;
     for (auto _ : state) {
         for (const char* line : kLines) {
             out.clear();
-            tarvanel::AppendConvertedLine(out, line, true, "main", scratch);
+            convert(out, line, true, "main", scratch);
             benchmark::DoNotOptimize(out.data());
             bytes += std::char_traits<char>::length(line);
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
+
+// The converter as the page uses it, and the step-by-step form it must agree with.
+void BM_ConvertLine(benchmark::State& state) {
+    RunConverter(state, tarvanel::AppendConvertedLine);
+}
 BENCHMARK(BM_ConvertLine);
+
+void BM_ConvertLineStepwise(benchmark::State& state) {
+    RunConverter(state, tarvanel::AppendConvertedLineStepwise);
+}
+BENCHMARK(BM_ConvertLineStepwise);
 
 void BM_LineSplitter(benchmark::State& state) {
     std::string text;
