@@ -4,7 +4,8 @@
 python3 measure.py CLI DATA HEADER FOOTER WORKDIR RUNS
 
 Both commands run through sh -c and GNU time, so both pay for the shell and for
-replacing the output file left by the previous run. Prints each run, then the medians, their ratio and the
+replacing the output file left by the previous run; with FRESH=1 in the environment the
+outputs are removed before each run, outside the timing, so neither replaces a file. Prints each run, then the medians, their ratio and the
 converter's peak resident memory.
 """
 import os
@@ -14,7 +15,10 @@ import sys
 import time
 
 
-def timed(argv, rss_file):
+def timed(argv, rss_file, output):
+    if os.environ.get("FRESH") == "1" and os.path.exists(output):
+        os.remove(output)
+        os.sync()
     start = time.perf_counter()
     if subprocess.run(argv).returncode != 0:
         sys.exit(f"failed: {argv}")
@@ -33,12 +37,12 @@ def main():
     cat = ["sh", "-c", 'exec "$@" > "$0"', cat_out, *measure, "cat", data]
     convert = ["sh", "-c", 'exec "$@"', "sh", *measure, cli, "--header", header,
                "--footer", footer, data, cli_out]
-    timed(cat, rss_file)  # warm the page cache and leave an output to replace
-    timed(convert, rss_file)
+    timed(cat, rss_file, cat_out)  # warm the page cache and leave an output to replace
+    timed(convert, rss_file, cli_out)
     cat_times, cli_times, rss = [], [], []
     for i in range(int(runs)):
-        cat_times.append(timed(cat, rss_file)[0])
-        elapsed, peak = timed(convert, rss_file)
+        cat_times.append(timed(cat, rss_file, cat_out)[0])
+        elapsed, peak = timed(convert, rss_file, cli_out)
         cli_times.append(elapsed)
         rss.append(peak)
         print(f"run {i + 1}: cat {cat_times[-1]:.3f} s, veskadel-cli {elapsed:.3f} s")

@@ -16,39 +16,25 @@
 namespace tarvanel {
 namespace {
 
-// Produces the page line by line into any sink with writeLine(std::string_view); the
-// data lines, with dataLine, only into one that also has writeLineBy(fill), where
-// fill(std::string&) appends the line.
-template <class Sink> class PageWriter {
-  public:
-    PageWriter(Sink& sink, const PageParts& parts) : sink_(sink), parts_(parts) {
-        for (const auto& line : parts_.header) {
-            sink_.writeLine(line);
-        }
-        sink_.writeLine("<UL>");
+// The lines before and after the data lines, into any sink with
+// writeLine(std::string_view).
+template <class Sink> void WriteHead(Sink& sink, const PageParts& parts) {
+    for (const auto& line : parts.header) {
+        sink.writeLine(line);
     }
-    void dataLine(std::string_view line) {
-        sink_.writeLineBy([&](std::string& out) {
-            AppendConvertedLine(out, line, parts_.withTarget, parts_.frame, scratch_);
-        });
-    }
-    void finish() {
-        sink_.writeLine("</UL>");
-        for (const auto& line : parts_.footer) {
-            sink_.writeLine(line);
-        }
-    }
+    sink.writeLine("<UL>");
+}
 
-  private:
-    Sink& sink_;
-    const PageParts& parts_;
-    ConvertScratch scratch_;
-};
+template <class Sink> void WriteTail(Sink& sink, const PageParts& parts) {
+    sink.writeLine("</UL>");
+    for (const auto& line : parts.footer) {
+        sink.writeLine(line);
+    }
+}
 
 struct LineListSink {
     std::vector<std::string> lines;
     void writeLine(std::string_view line) { lines.emplace_back(line); }
-    template <class Fill> void writeLineBy(Fill&& fill) { fill(lines.emplace_back()); }
 };
 
 } // namespace
@@ -56,11 +42,13 @@ struct LineListSink {
 LineList AssemblePage(const LineList& dataLines, const PageParts& parts) {
     LineListSink sink;
     sink.lines.reserve(parts.header.size() + dataLines.size() + parts.footer.size() + 2);
-    PageWriter writer(sink, parts);
+    WriteHead(sink, parts);
+    ConvertScratch scratch;
     for (const auto& line : dataLines) {
-        writer.dataLine(line);
+        AppendConvertedLine(sink.lines.emplace_back(), line, parts.withTarget, parts.frame,
+                            scratch);
     }
-    writer.finish();
+    WriteTail(sink, parts);
     return LineList(std::move(sink.lines));
 }
 
@@ -173,9 +161,9 @@ class ParallelConversion {
 } // namespace
 
 void StreamPage(InputFile& data, OutputFile& out, const PageParts& parts) {
-    PageWriter writer(out, parts);
+    WriteHead(out, parts);
     ParallelConversion(data, out, parts).run();
-    writer.finish();
+    WriteTail(out, parts);
 }
 
 void RunConversion(InputFile& data, const std::function<OutputFile()>& openOutput,
