@@ -7,12 +7,15 @@
 
 #include <bit>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarvanel {
 
@@ -145,21 +148,21 @@ class LineList {
 // Index of the first CR, LF or NUL in text at or after from; text.size() if none.
 inline std::size_t FindLineEnd(std::string_view text, std::size_t from) {
     const std::size_t n = text.size();
-    if constexpr (std::endian::native == std::endian::little) {
-        // Eight bytes at a time: the lowest flagged byte of each mask is exact.
-        constexpr std::uint64_t kOnes = 0x0101010101010101u;
-        constexpr std::uint64_t kHighs = 0x8080808080808080u;
-        auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-        for (; n - from >= 8; from += 8) {
-            std::uint64_t v;
-            std::memcpy(&v, text.data() + from, 8);
-            const std::uint64_t hits =
-                zeroBytes(v) | zeroBytes(v ^ (kOnes * '\n')) | zeroBytes(v ^ (kOnes * '\r'));
-            if (hits != 0) {
-                return from + static_cast<std::size_t>(std::countr_zero(hits) / 8);
-            }
+#if defined(__SSE2__)
+    // Sixteen bytes at a time.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i nul = _mm_setzero_si128();
+    for (; n - from >= 16; from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        const __m128i ends =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                         _mm_cmpeq_epi8(bytes, nul));
+        if (const int hits = _mm_movemask_epi8(ends)) {
+            return from + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(hits)));
         }
     }
+#endif
     while (from < n && text[from] != '\n' && text[from] != '\r' && text[from] != '\0') {
         ++from;
     }

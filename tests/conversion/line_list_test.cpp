@@ -37,7 +37,7 @@ const std::vector<SplitCase> kSplitCases = {
     {std::string("\0abc", 4), {}},
     {std::string("a\n\0", 3), {"a"}},
     {std::string("ab\r\0\ncd", 7), {"ab"}},
-    // Long enough to be scanned eight bytes at a time; bytes that differ from CR, LF and
+    // Long enough to be scanned sixteen bytes at a time; bytes that differ from CR, LF and
     // NUL only in their top bit are not breaks.
     {"0123456789abcdef\r\n0123456789\n\x8a\x8d\x80\xff tail\r",
      {"0123456789abcdef", "0123456789", "\x8a\x8d\x80\xff tail"}},
