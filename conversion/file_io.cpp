@@ -130,8 +130,13 @@ void InputFile::close() {
 
 OutputFile::OutputFile(const std::string& path, Durability durability)
     : path_(path), synced_(durability == Durability::Synced) {
+    // A name of nothing but blanks is a slip in a path box, not a file to make in
+    // whatever folder the program happens to run in.
+    if (path.find_first_not_of(' ') == std::string::npos) {
+        throw FileError::cannotCreate(path);
+    }
     targetPath_ = followLinks(path);
-    if (path.empty() || targetPath_.empty()) {
+    if (targetPath_.empty()) {
         throw FileError::cannotCreate(path);
     }
     struct stat st {};

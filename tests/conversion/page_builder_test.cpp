@@ -139,11 +139,13 @@ TEST_F(BuildPageTest, StopsBeforeThePageWhenTheSettingsCannotBeSaved) {
 TEST_F(BuildPageTest, SavesTheSettingsBeforeAnOutputThatCannotBeCreated) {
     WriteBytes(data, "<ITEM a,|b|>\n");
     std::filesystem::create_directory(dir.file("folder.htm"));
-    for (const std::string& bad : {dir.file("missing/out.htm"), dir.file("folder.htm")}) {
+    for (const std::string& bad :
+         {dir.file("missing/out.htm"), dir.file("folder.htm"), std::string("   ")}) {
         std::filesystem::remove(settings.path);
         EXPECT_EQ(failureOf(data, bad), "Datei " + bad + kCreateTail);
         EXPECT_TRUE(std::filesystem::is_regular_file(settings.path));
     }
+    EXPECT_FALSE(std::filesystem::exists("   "));
     EXPECT_EQ(failureOf(data, "/dev/full"), "Stream-Write-Fehler");
     EXPECT_TRUE(messenger.informations.empty());
     EXPECT_EQ(dir.entryCount(), 3u);
