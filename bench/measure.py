@@ -5,7 +5,8 @@ python3 measure.py CLI DATA HEADER FOOTER WORKDIR RUNS
 
 Both commands run through sh -c and GNU time, so both pay for the shell and for
 replacing the output file left by the previous run; with FRESH=1 in the environment the
-outputs are removed before each run, outside the timing, so neither replaces a file. Prints each run, then the medians, their ratio and the
+outputs are removed before each run, outside the timing, so neither replaces a file.
+CPUS=LIST (as taskset takes it, such as 0) runs both commands on those processors only. Prints each run, then the medians, their ratio and the
 converter's peak resident memory.
 """
 import os
@@ -34,6 +35,8 @@ def main():
     rss_file = os.path.join(work, "rss")
     # GNU time reports the peak memory of the command alone; both commands run under it.
     measure = ["/usr/bin/time", "-f", "%M", "-o", rss_file]
+    if os.environ.get("CPUS"):
+        measure = ["taskset", "-c", os.environ["CPUS"], *measure]
     cat = ["sh", "-c", 'exec "$@" > "$0"', cat_out, *measure, "cat", data]
     convert = ["sh", "-c", 'exec "$@"', "sh", *measure, cli, "--header", header,
                "--footer", footer, data, cli_out]

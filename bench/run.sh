@@ -3,7 +3,7 @@
 # unless SIZE_MB says otherwise) in RUNS alternated runs (default 9), prints the
 # median wall times, their ratio and the converter's peak memory, then runs the
 # Google Benchmark of the converter and the splitter. FRESH=1 removes the outputs before
-# each run (see measure.py).
+# each run, and CPUS=0 keeps both commands on one processor (see measure.py).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 ensure_packages cmake g++ make libbenchmark-dev python3 time
