@@ -15,7 +15,6 @@ class ByteBuffer {
   public:
     std::size_t size() const { return size_; }
     std::string_view view() const { return {data_.get(), size_}; }
-    const char* data() const { return data_.get(); }
 
     // Makes room for extra more bytes after the end and returns where they go. The
     // size stays as it is until resize() takes them in.

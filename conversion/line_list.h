@@ -29,7 +29,6 @@ class LineSplitter {
     template <class Take> bool feed(std::string_view chunk, Take&& take);
     // Hands over the last line when the text did not end in a break.
     template <class Take> void finish(Take&& take);
-    bool ended() const { return ended_; }
 
   private:
     std::string partial_;  // start of a line that the previous chunk did not complete

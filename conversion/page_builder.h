@@ -37,8 +37,9 @@ void StreamPage(InputFile& data, OutputFile& out, const PageParts& parts);
 
 // Reads data to its end while streaming the page into a fresh output, closes data,
 // then calls afterRead, and only then puts the page in place of the output. When the
-// output cannot be created or written, afterRead still runs before that failure is
-// thrown, so failures surface in the order: data, afterRead, output.
+// output cannot be created or written (reading then stops early), afterRead still runs
+// before that failure is thrown, so failures surface in the order: data, afterRead,
+// output.
 void RunConversion(InputFile& data, const std::function<OutputFile()>& openOutput,
                    const PageParts& parts, const std::function<void()>& afterRead);
 

@@ -23,6 +23,13 @@ ensure_packages() {
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev fonts-liberation)
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils imagemagick xclip)
 
+# Makes a temporary folder $work and starts Xvfb on display $1; both go on exit.
+xvfb_workspace() {
+    work=$(mktemp -d)
+    start_xvfb "$1"
+    trap 'kill $XVFB_PID 2> /dev/null || true; rm -rf "$work"' EXIT
+}
+
 # Starts Xvfb on display $1 and points DISPLAY at it; sets XVFB_PID.
 start_xvfb() {
     Xvfb "$1" -screen 0 1920x1200x24 -nolisten tcp > /dev/null 2>&1 &

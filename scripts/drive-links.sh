@@ -6,9 +6,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 root=$TARVANEL_ROOT
 exe="${1:-$root/build/release/ui/veskadel}"
-work=$(mktemp -d)
-start_xvfb :96
-trap 'kill $XVFB_PID 2> /dev/null || true; rm -rf "$work"' EXIT
+xvfb_workspace :96
 mkdir "$work/bin"
 printf '#!/bin/sh\necho "$1" >> %s/opened\n' "$work" > "$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"

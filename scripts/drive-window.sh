@@ -6,9 +6,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 root=$TARVANEL_ROOT
 exe="${1:-$root/build/release/ui/veskadel}"
-work=$(mktemp -d)
-start_xvfb :98
-trap 'kill $XVFB_PID 2> /dev/null || true; rm -rf "$work"' EXIT
+xvfb_workspace :98
 cp "$exe" "$work/veskadel"
 cp "$root/examples/navigation.txt" "$work/nav.txt"
 
