@@ -146,9 +146,11 @@ OutputFile::OutputFile(const std::string& path, Durability durability)
     }
     if (exists && !S_ISREG(st.st_mode)) {
         // A device or a pipe cannot be replaced; it is written in place, and no
-        // other copy of the tool may write it at the same time.
+        // other copy of the tool may write a pipe at the same time, which would mix
+        // two pages in it. A character device such as /dev/null or a terminal is
+        // shared by nature, so a second writer is not turned away from it.
         fd_ = ::open(targetPath_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (fd_ < 0 || (!S_ISCHR(st.st_mode) && ::flock(fd_, LOCK_EX | LOCK_NB) != 0)) {
             discard();
             throw FileError::cannotCreate(path);
         }

@@ -4,8 +4,11 @@
 #include "test_support.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvanel {
 namespace {
@@ -166,6 +169,28 @@ TEST(LineList, ReportsAFullDeviceAsWriteFailure) {
     } catch (const FileError& e) {
         EXPECT_STREQ(e.what(), "Stream-Write-Fehler");
     }
+}
+
+TEST(OutputFile, SharesACharacterDeviceButNotAPipe) {
+    // Two runs may write to /dev/null at once.
+    OutputFile first("/dev/null");
+    EXPECT_NO_THROW(OutputFile("/dev/null").commit());
+    first.commit();
+
+    TempDir dir;
+    const std::string pipe = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    OutputFile writer(pipe);
+    try {
+        OutputFile(pipe).commit();
+        ADD_FAILURE() << "a second writer was let into the pipe";
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Datei " + pipe + " kann nicht erstellt werden");
+    }
+    writer.commit();
+    ::close(reader);
 }
 
 } // namespace
