@@ -7,7 +7,7 @@
 #include "settings_file.h"
 
 #include <algorithm>
-#include <unistd.h>
+#include <new>
 
 namespace tarvanel::cli {
 namespace {
@@ -88,7 +88,12 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
 namespace {
 
 InputFile openData(const std::string& path) {
-    return path == "-" ? InputFile::fromDescriptor(STDIN_FILENO) : InputFile(path);
+    return path == "-" ? InputFile::standardInput() : InputFile(path);
+}
+
+LineList readLines(const std::string& path) {
+    InputFile file = openData(path);
+    return LineList::read(file);
 }
 
 int convert(const Options& options) {
@@ -96,10 +101,8 @@ int convert(const Options& options) {
     if (!options.headerFile || !options.footerFile) {
         settings = LoadSettings();
     }
-    const LineList header =
-        options.headerFile ? LineList::readFile(*options.headerFile) : settings.header;
-    const LineList footer =
-        options.footerFile ? LineList::readFile(*options.footerFile) : settings.footer;
+    const LineList header = options.headerFile ? readLines(*options.headerFile) : settings.header;
+    const LineList footer = options.footerFile ? readLines(*options.footerFile) : settings.footer;
     const std::string& dataPath = options.files[0];
     const std::string& outputPath = options.files[1];
     InputFile data = openData(dataPath);
@@ -108,59 +111,99 @@ int convert(const Options& options) {
     RunConversion(
         data,
         [&] {
-            return outputPath == "-" ? OutputFile::fromDescriptor(STDOUT_FILENO)
+            return outputPath == "-" ? OutputFile::standardOutput()
                                      : OutputFile(outputPath, OutputFile::Durability::Unsynced);
         },
         parts, [] {});
     return 0;
 }
 
-// Reports each finding as FILE:LINE: message; 0 when there were none, 1 when there
-// were, 2 when a file could not be read.
+// A file error as the converter reports it: the text, and why where the system said.
+std::string describe(const FileError& failure) {
+    return failure.reason().empty() ? ReportText(failure.what())
+                                    : failure.what() + std::string(": ") + failure.reason();
+}
+
+// Reports each finding as FILE:LINE: message, as it is found; 0 when there were none,
+// 1 when there were, 2 when a file could not be read.
 int check(const Options& options, std::ostream& err) {
     int code = 0;
+    // Findings are collected in a buffer of their own, so that many of them reach an
+    // unbuffered error stream in few writes; it is emptied before every read, so that
+    // each finding shows as soon as the data up to it is in.
+    std::string pending;
+    auto flush = [&] {
+        err.write(pending.data(), static_cast<std::streamsize>(pending.size()));
+        err.flush();
+        pending.clear();
+    };
     for (const std::string& path : options.files) {
         try {
             InputFile data = openData(path);
-            DataChecker checker;
-            ReadLines(data, [&](std::string_view line) { checker.line(line); });
-            for (const Finding& finding : checker.finish()) {
-                err << path << ':' << finding.line << ": " << finding.message << '\n';
+            DataChecker checker([&](std::size_t line, std::string_view message) {
+                pending.append(path).append(":").append(std::to_string(line)).append(": ");
+                pending.append(message).append("\n");
                 code = std::max(code, 1);
-            }
+                if (pending.size() >= (1 << 16)) {
+                    flush();
+                }
+            });
+            struct FlushingSource {
+                InputFile& data;
+                decltype(flush)& flushPending;
+                std::size_t read(char* buffer, std::size_t size) {
+                    flushPending();
+                    return data.read(buffer, size);
+                }
+            } source{data, flush};
+            ReadLines(source, [&](std::string_view line) { checker.line(line); });
+            checker.finish();
         } catch (const FileError& failure) {
-            err << "veskadel-cli: " << ReportText(failure.what()) << '\n';
+            flush();
+            err << "veskadel-cli: " << describe(failure) << '\n';
             code = 2;
         }
     }
+    flush();
     return code;
+}
+
+int runParsed(const Options& options, std::ostream& out, std::ostream& err) {
+    if (options.help) {
+        out << kUsage;
+        return 0;
+    }
+    if (options.version) {
+        out << "veskadel-cli " TARVANEL_VERSION "\n";
+        return 0;
+    }
+    if (options.check) {
+        return check(options, err);
+    }
+    try {
+        return convert(options);
+    } catch (const FileError& failure) {
+        err << "veskadel-cli: " << describe(failure) << "\n";
+        return 1;
+    }
 }
 
 } // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const auto options = Parse(args, err);
-    if (!options) {
-        err << kUsage;
-        return 2;
-    }
-    if (options->help) {
-        out << kUsage;
-        return 0;
-    }
-    if (options->version) {
-        out << "veskadel-cli " TARVANEL_VERSION "\n";
-        return 0;
-    }
-    if (options->check) {
-        return check(*options, err);
-    }
     try {
-        return convert(*options);
+        const auto options = Parse(args, err);
+        if (!options) {
+            err << kUsage;
+            return 2;
+        }
+        return runParsed(*options, out, err);
+    } catch (const std::bad_alloc&) {
+        err << "veskadel-cli: out of memory\n";
     } catch (const std::exception& failure) {
         err << "veskadel-cli: " << ReportText(failure.what()) << "\n";
-        return 1;
     }
+    return 1;
 }
 
 } // namespace tarvanel::cli

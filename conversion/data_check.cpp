@@ -34,9 +34,7 @@ std::string_view wrongCaseMarker(std::string_view text) {
 
 void DataChecker::line(std::string_view text) {
     ++lineNumber_;
-    auto report = [&](std::string message) {
-        findings_.push_back({lineNumber_, std::move(message)});
-    };
+    auto report = [&](std::string_view message) { report_(lineNumber_, message); };
 
     const std::string_view wrongCase = wrongCaseMarker(text);
     if (!wrongCase.empty()) {
@@ -73,14 +71,11 @@ void DataChecker::line(std::string_view text) {
     }
 }
 
-std::vector<Finding> DataChecker::finish() {
+void DataChecker::finish() {
     for (std::size_t line : openHeadings_) {
-        findings_.push_back({line, "heading menu is never closed by </MENU>"});
+        report_(line, "heading menu is never closed by </MENU>");
     }
     openHeadings_.clear();
-    std::stable_sort(findings_.begin(), findings_.end(),
-                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
-    return std::move(findings_);
 }
 
 } // namespace tarvanel

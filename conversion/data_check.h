@@ -5,28 +5,29 @@
 #include "line_converter.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tarvanel {
 
-struct Finding {
-    std::size_t line; // 1-based
-    std::string message;
-};
-
+// Each finding is handed over as soon as it is made, with its 1-based line number,
+// so that a file with many findings costs no memory for them.
 class DataChecker {
   public:
-    // Feed every line of the file in order.
+    using Report = std::function<void(std::size_t line, std::string_view message)>;
+    explicit DataChecker(Report report) : report_(std::move(report)) {}
+
+    // Feed every line of the file in order; the line's findings are reported at once.
     void line(std::string_view text);
-    // The findings in line order, including the heading menus still open at the end.
-    std::vector<Finding> finish();
+    // Reports the heading menus still open at the end, in line order.
+    void finish();
 
   private:
+    Report report_;
     std::size_t lineNumber_ = 0;
     std::vector<std::size_t> openHeadings_;
-    std::vector<Finding> findings_;
     ConvertScratch scratch_;
     std::string converted_;
 };

@@ -14,17 +14,19 @@ std::string aboutFile(std::string_view path, std::string_view rest) {
 
 } // namespace
 
-FileError FileError::cannotOpen(std::string_view path) {
-    return FileError(aboutFile(path, " kann nicht ge\xC3\xB6"
-                                     "ffnet werden"));
+FileError FileError::cannotOpen(std::string_view path, std::string reason) {
+    return {Kind::CannotOpen,
+            aboutFile(path, " kann nicht ge\xC3\xB6"
+                            "ffnet werden"),
+            std::move(reason)};
 }
 
-FileError FileError::cannotCreate(std::string_view path) {
-    return FileError(aboutFile(path, " kann nicht erstellt werden"));
+FileError FileError::cannotCreate(std::string_view path, std::string reason) {
+    return {Kind::CannotCreate, aboutFile(path, " kann nicht erstellt werden"), std::move(reason)};
 }
 
-FileError FileError::writeFailed() {
-    return FileError("Stream-Write-Fehler");
+FileError FileError::writeFailed(std::string reason) {
+    return {Kind::WriteFailed, "Stream-Write-Fehler", std::move(reason)};
 }
 
 std::string ReportText(std::string_view errorText) {

@@ -10,11 +10,26 @@ namespace tarvanel {
 
 class FileError : public std::runtime_error {
   public:
-    explicit FileError(const std::string& text) : std::runtime_error(text) {}
+    // Which of the three failures of a run it is.
+    enum class Kind { CannotOpen, CannotCreate, WriteFailed };
 
-    static FileError cannotOpen(std::string_view path);   // "Datei %s kann nicht geöffnet werden"
-    static FileError cannotCreate(std::string_view path); // "Datei %s kann nicht erstellt werden"
-    static FileError writeFailed();                       // "Stream-Write-Fehler"
+    FileError(Kind kind, const std::string& text, std::string reason = {})
+        : std::runtime_error(text), kind_(kind), reason_(std::move(reason)) {}
+
+    // reason: why, in the system's words ("Permission denied"), or empty. The window
+    // shows only the text; the converter adds the reason.
+    static FileError cannotOpen(std::string_view path,
+                                std::string reason = {}); // "Datei %s kann nicht geöffnet werden"
+    static FileError cannotCreate(std::string_view path,
+                                  std::string reason = {}); // "Datei %s kann nicht erstellt werden"
+    static FileError writeFailed(std::string reason = {});  // "Stream-Write-Fehler"
+
+    Kind kind() const { return kind_; }
+    const std::string& reason() const { return reason_; }
+
+  private:
+    Kind kind_;
+    std::string reason_;
 };
 
 // The text of an exception report: a full stop is added when the text is not empty

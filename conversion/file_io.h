@@ -1,44 +1,81 @@
-// Reading and replacing files the way the conversion needs: a reader that refuses
-// anything but a regular file, and a writer that never leaves a half-written file
-// in place of a good one.
+// File access as the conversion needs it: a reader that refuses anything but a regular
+// file, and a writer that never leaves a half-written file in place of a good one.
+// This header is the whole of the conversion's contact with the file system. The
+// system calls behind it sit in one implementation file per platform
+// (file_io_posix.cpp); file_io.cpp holds what all platforms share.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace tarvanel {
 
-// Reads a regular file in chunks under a shared advisory lock. Any failure to open it
-// (missing, not a regular file, locked for writing) throws FileError::cannotOpen with
-// the path as given.
+// A file opened for reading only and shared with other readers.
 class InputFile {
   public:
+    // Opens a regular file. Any failure to open it (missing, a folder, not a regular
+    // file, held open for writing by another copy) throws FileError::cannotOpen with the
+    // path as given and the system's reason.
     explicit InputFile(const std::string& path);
-    // Adopts an already open descriptor, such as standard input; it is not closed.
-    static InputFile fromDescriptor(int fd);
+    // Standard input, named "-" in messages; it is not closed.
+    static InputFile standardInput();
     InputFile(InputFile&& other) noexcept;
     InputFile& operator=(InputFile&&) = delete;
     InputFile(const InputFile&) = delete;
     ~InputFile();
 
-    // Reads up to size bytes; returns 0 at the end. A read error after opening counts
-    // as the end of the file: lines are formed only from the bytes actually read.
+    // Reads up to size bytes; returns 0 at the end. A read error throws
+    // FileError::cannotOpen: a run never treats a file it could not read to its end as
+    // if it were shorter.
     std::size_t read(char* buffer, std::size_t size);
-    void close();
+    void close() noexcept;
 
   private:
+    friend class Destination;
     InputFile() = default;
-    int fd_ = -1;
+    std::intptr_t native_ = -1;
     bool owned_ = true;
+    std::string path_;
 };
 
-// Writes a file's new content. A regular file (or a new one) is written to a temporary
-// file in the same folder and replaces the target only after commit() has written,
-// flushed and synced everything; the target's permissions are kept and a symbolic link
-// is followed to the file it names. Anything else (a device, a pipe) is written in
-// place. Until commit() succeeds the old file is untouched, and an uncommitted writer
-// removes its temporary file.
+// Where an OutputFile's bytes go. For an existing regular file it is opened for writing
+// through the system first, so that the system's own permission and link protections
+// decide whether it may be written at all. The new content then goes to an unnamed (or,
+// where the file system cannot, a hidden) temporary file of mode 0600 beside the file
+// that was opened, which replaces it at commit while that name still names the same
+// file. Where no temporary file can be made or put in its place (a folder closed to
+// the user, a sticky folder), the file is truncated and written in place instead.
+// A character device or a pipe that has a reader is written in place; a pipe without
+// a reader, a block device, a folder or a socket is refused. An uncommitted
+// Destination leaves the old file as it was and removes its temporary file.
+class Destination {
+  public:
+    // Throws FileError::cannotCreate(path, reason) when the file may not be written.
+    explicit Destination(const std::string& path);
+    // Standard output, written in place; it is not closed.
+    static Destination standardOutput();
+    Destination(Destination&& other) noexcept;
+    Destination& operator=(Destination&&) = delete;
+    ~Destination();
+
+    // Writes everything or throws FileError::writeFailed.
+    void write(const char* data, std::size_t size);
+    // Puts the content in place; synced waits for it to reach the disk first. Throws
+    // FileError::cannotCreate when the file can no longer be replaced, or writeFailed.
+    void commit(bool synced);
+    // Whether the bytes go straight into the file that input reads.
+    bool overwrites(const InputFile& input) const;
+
+  private:
+    struct State;
+    Destination();
+    std::unique_ptr<State> state_;
+};
+
+// Writes a file's new content through a Destination, buffered.
 class OutputFile {
   public:
     // Whether commit() waits for the new content to reach the disk before it replaces
@@ -46,14 +83,15 @@ class OutputFile {
     // generated page, can skip that wait; the rename still never exposes a partial file.
     enum class Durability { Synced, Unsynced };
 
-    // Throws FileError::cannotCreate(path) when the file cannot be created.
+    // Throws FileError::cannotCreate(path) when the file cannot be created; a name of
+    // nothing but blanks counts as such.
     explicit OutputFile(const std::string& path, Durability durability = Durability::Synced);
-    // Writes to an already open descriptor, such as standard output; it is not closed.
-    static OutputFile fromDescriptor(int fd);
-    OutputFile(OutputFile&& other) noexcept;
+    // Standard output, named "-"; it is not closed.
+    static OutputFile standardOutput();
+    OutputFile(OutputFile&& other) noexcept = default;
     OutputFile& operator=(OutputFile&&) = delete;
     OutputFile(const OutputFile&) = delete;
-    ~OutputFile();
+    ~OutputFile() = default;
 
     // Buffered; a write that falls short throws FileError::writeFailed.
     void write(std::string_view bytes);
@@ -64,22 +102,38 @@ class OutputFile {
     // Flushes the rest, then puts the file in place of the target.
     void commit();
 
-  private:
-    OutputFile() = default;
-    void flushBuffer();
-    void discard() noexcept;
+    const std::string& path() const { return path_; }
+    // Whether writing this output would overwrite input while it is being read.
+    bool overwrites(const InputFile& input) const { return destination_.overwrites(input); }
 
-    std::string path_;       // as given, for messages
-    std::string targetPath_; // the file to replace, symbolic links followed
-    std::string tempPath_;   // empty when writing in place
+  private:
+    OutputFile(std::string path, Destination destination, bool synced);
+    void flushBuffer();
+
+    std::string path_; // as given, for messages
+    Destination destination_;
     std::string buffer_;
-    int fd_ = -1;
-    bool owned_ = true;
-    bool committed_ = false;
     bool synced_ = true;
 };
 
+enum class PathKind { Missing, Folder, File };
+// What a path names, links followed; File is anything but a folder.
+PathKind KindOf(const std::string& path);
 // Whether a file of that name exists; a folder does not count.
-bool FileExists(const std::string& path);
+inline bool FileExists(const std::string& path) {
+    return KindOf(path) == PathKind::File;
+}
+// Whether new files may be made in folder ("" is the current folder).
+bool FolderWritable(const std::string& folder);
+// Makes folder and the folders above it where they are missing; false when it cannot.
+bool MakeFolders(const std::string& folder);
+// The full path of the running executable; empty when the system does not tell.
+std::string ExecutablePath();
+
+// Which interruptions remove the temporary files of unfinished writers and then end
+// the program with 128 + the signal's number: a terminal's (interrupt, quit, hang-up,
+// terminate), or a session's (hang-up, terminate), for a program with a window.
+enum class Interruptions { Terminal, Session };
+void RemoveTemporaryFilesOn(Interruptions interruptions);
 
 } // namespace tarvanel

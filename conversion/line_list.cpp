@@ -27,14 +27,18 @@ std::size_t CompleteLinesEnd(std::string_view text, std::size_t from) {
 
 LineList LineList::readFile(const std::string& path) {
     InputFile file(path);
+    return read(file);
+}
+
+LineList LineList::read(InputFile& file) {
     LineList list;
-    ReadLines(file, [&](std::string_view line) { list.lines_.emplace_back(line); });
+    ReadLines(file, [&](std::string_view line) { list.append(line); });
     return list;
 }
 
 void LineList::writeFile(const std::string& path) const {
     OutputFile file(path);
-    for (const auto& line : lines_) {
+    for (const std::string_view line : *this) {
         file.writeLine(line);
     }
     file.commit();
@@ -55,8 +59,8 @@ int LineList::indexOf(std::string_view text) const {
         }
         return true;
     };
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (equalIgnoringCase(lines_[i], text)) {
+    for (std::size_t i = 0; i < size(); ++i) {
+        if (equalIgnoringCase((*this)[i], text)) {
             return static_cast<int>(i);
         }
     }

@@ -8,6 +8,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,8 +42,9 @@ class LineSplitter {
 // Splits a whole text at once; the same lines as feeding it to a LineSplitter.
 std::vector<std::string> SplitLines(std::string_view text);
 
-// Reads the file to its end (or its first NUL) and hands over each line in order.
-template <class Take> void ReadLines(InputFile& file, Take&& take) {
+// Reads the file (or any source with std::size_t read(char*, std::size_t), 0 at the
+// end) to its end or its first NUL and hands over each line in order.
+template <class Source, class Take> void ReadLines(Source& file, Take&& take) {
     LineSplitter splitter;
     constexpr std::size_t kChunk = 1 << 18;
     const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
@@ -116,32 +119,79 @@ template <class Source> class PortionReader {
     bool done_ = false;        // the last portion was handed over
 };
 
+// The lines are kept end to end in one buffer with the offset where each one ends, so
+// that a list of N bytes in L lines takes about N + 8L bytes, however short its lines.
 class LineList {
   public:
+    class Iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+
+        Iterator() = default;
+        Iterator(const LineList* list, std::size_t index) : list_(list), index_(index) {}
+        std::string_view operator*() const { return (*list_)[index_]; }
+        Iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++index_;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+      private:
+        const LineList* list_ = nullptr;
+        std::size_t index_ = 0;
+    };
+
     LineList() = default;
-    LineList(std::initializer_list<std::string> lines) : lines_(lines) {}
-    explicit LineList(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    LineList(std::initializer_list<std::string_view> lines) {
+        for (std::string_view line : lines) {
+            append(line);
+        }
+    }
+    explicit LineList(const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) {
+            append(line);
+        }
+    }
 
     // Reads the file at path; throws FileError "Datei <path> kann nicht geöffnet werden"
-    // when it cannot be opened or is not a regular file.
+    // when it cannot be opened, is not a regular file or cannot be read to its end.
     static LineList readFile(const std::string& path);
+    // Reads an open file to its end.
+    static LineList read(InputFile& file);
     // Writes every line followed by CR LF, replacing the file only once all is written.
     void writeFile(const std::string& path) const;
 
     // 0-based index of the first line equal to text, letter case ignored; -1 if none.
     int indexOf(std::string_view text) const;
-    void append(std::string line) { lines_.push_back(std::move(line)); }
+    void append(std::string_view line) {
+        bytes_.append(line);
+        ends_.push_back(bytes_.size());
+    }
 
-    std::size_t size() const { return lines_.size(); }
-    bool empty() const { return lines_.empty(); }
-    const std::string& operator[](std::size_t i) const { return lines_[i]; }
-    const std::vector<std::string>& lines() const { return lines_; }
-    auto begin() const { return lines_.begin(); }
-    auto end() const { return lines_.end(); }
+    std::size_t size() const { return ends_.size(); }
+    bool empty() const { return ends_.empty(); }
+    std::string_view operator[](std::size_t i) const {
+        const std::size_t start = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(bytes_).substr(start, ends_[i] - start);
+    }
+    // A copy of the lines, one string each.
+    std::vector<std::string> lines() const { return {begin(), end()}; }
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size()}; }
     bool operator==(const LineList&) const = default;
 
   private:
-    std::vector<std::string> lines_;
+    std::string bytes_;
+    std::vector<std::size_t> ends_;
 };
 
 // Index of the first CR, LF or NUL in text at or after from; text.size() if none.

@@ -33,33 +33,49 @@ template <class Sink> void WriteTail(Sink& sink, const PageParts& parts) {
 }
 
 struct LineListSink {
-    std::vector<std::string> lines;
-    void writeLine(std::string_view line) { lines.emplace_back(line); }
+    LineList lines;
+    void writeLine(std::string_view line) { lines.append(line); }
 };
 
 } // namespace
 
 LineList AssemblePage(const LineList& dataLines, const PageParts& parts) {
     LineListSink sink;
-    sink.lines.reserve(parts.header.size() + dataLines.size() + parts.footer.size() + 2);
     WriteHead(sink, parts);
     ConvertScratch scratch;
-    for (const auto& line : dataLines) {
-        AppendConvertedLine(sink.lines.emplace_back(), line, parts.withTarget, parts.frame,
-                            scratch);
+    std::string html;
+    for (const std::string_view line : dataLines) {
+        html.clear();
+        AppendConvertedLine(html, line, parts.withTarget, parts.frame, scratch);
+        sink.lines.append(html);
     }
     WriteTail(sink, parts);
-    return LineList(std::move(sink.lines));
+    return std::move(sink.lines);
 }
 
 namespace {
 
-void ConvertPortion(std::string& html, std::string_view portion, const PageParts& parts) {
+void ReadToEnd(InputFile& data) {
+    constexpr std::size_t kChunk = 1 << 16;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
+    while (data.read(buffer.get(), kChunk) > 0) {
+    }
+}
+
+// Converts the lines of portion into html. With emit, each converted line is handed
+// to it at once rather than collected, so that a huge line is held only once more.
+void ConvertPortion(std::string& html, std::string_view portion, const PageParts& parts,
+                    OutputFile* emit = nullptr) {
     LineSplitter splitter;
     ConvertScratch scratch;
     auto take = [&](std::string_view line) {
         AppendConvertedLine(html, line, parts.withTarget, parts.frame, scratch);
         html += "\r\n";
+        if (emit != nullptr) {
+            emit->write(html);
+            html.clear();
+            html.shrink_to_fit();
+        }
     };
     splitter.feed(portion, take);
     splitter.finish(take);
@@ -95,6 +111,7 @@ class ParallelConversion {
 
   private:
     static constexpr std::size_t kPortionSize = 1 << 18;
+    static constexpr std::size_t kHugePortion = 16 << 20;
 
     void work() {
         try {
@@ -113,8 +130,14 @@ class ParallelConversion {
                     }
                     portion = portionsRead_++;
                 }
+                // A portion far larger than usual holds a huge line: it is converted
+                // only when its turn to be written has come, straight into the output,
+                // so that memory stays within about twice the longest line.
+                const bool huge = input.size() > kHugePortion;
                 output.clear();
-                ConvertPortion(output, input.view(), parts_);
+                if (!huge) {
+                    ConvertPortion(output, input.view(), parts_);
+                }
                 {
                     std::unique_lock lock(writeMutex_);
                     turn_.wait(lock, [&] { return written_ == portion || failure_; });
@@ -123,7 +146,12 @@ class ParallelConversion {
                     }
                 }
                 // Only the thread whose turn it is writes; the lock hands the turn on.
-                out_.write(output);
+                if (huge) {
+                    ConvertPortion(output, input.view(), parts_, &out_);
+                    input = ByteBuffer();
+                } else {
+                    out_.write(output);
+                }
                 {
                     std::lock_guard lock(writeMutex_);
                     ++written_;
@@ -169,14 +197,28 @@ void StreamPage(InputFile& data, OutputFile& out, const PageParts& parts) {
 void RunConversion(InputFile& data, const std::function<OutputFile()>& openOutput,
                    const PageParts& parts, const std::function<void()>& afterRead) {
     // A failure to create or write the output is held back until afterRead has run,
-    // as if the whole page were written only after the data was read.
+    // as if the whole page were written only after the data was read. A failure to
+    // read the data ends the run at once: nothing is saved and the old page stays.
     std::optional<OutputFile> out;
     std::optional<FileError> outputFailure;
     try {
         out.emplace(openOutput());
+        if (out->overwrites(data)) {
+            // Written in place, the page would overwrite the data before it is read.
+            throw FileError::cannotCreate(out->path(), "it is the data file and cannot be "
+                                                       "replaced here");
+        }
         StreamPage(data, *out, parts);
     } catch (const FileError& failure) {
+        if (failure.kind() == FileError::Kind::CannotOpen) {
+            throw;
+        }
         outputFailure = failure;
+    }
+    // Reading stops at the first output failure; the rest of the data is still read,
+    // so that a data file that cannot be read is reported first.
+    if (outputFailure) {
+        ReadToEnd(data);
     }
     data.close();
     afterRead();

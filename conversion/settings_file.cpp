@@ -3,9 +3,6 @@
 #include "file_io.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
-#include <unistd.h>
 
 namespace tarvanel {
 namespace {
@@ -33,9 +30,7 @@ std::string ProgramDirectory(std::string_view executablePath) {
 }
 
 std::string ProgramDirectory() {
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : ProgramDirectory(exe.string());
+    return ProgramDirectory(ExecutablePath());
 }
 
 SettingsLocation SettingsLocationFor(const std::string& programDirectory, bool fileThere,
@@ -58,11 +53,9 @@ SettingsLocation SettingsLocationFor(const std::string& programDirectory, bool f
 SettingsLocation DefaultSettingsLocation() {
     const std::string folder = ProgramDirectory();
     const std::string portable = folder + kFileName;
-    std::error_code error;
-    const bool fileThere = std::filesystem::exists(portable, error);
-    const bool writable = ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
-    return SettingsLocationFor(folder, fileThere, writable, std::getenv("XDG_CONFIG_HOME"),
-                               std::getenv("HOME"));
+    const bool fileThere = KindOf(portable) != PathKind::Missing;
+    return SettingsLocationFor(folder, fileThere, FolderWritable(folder),
+                               std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 }
 
 LineList DefaultHeader() {
@@ -90,19 +83,21 @@ void SaveSettings(const LineList& headerLines, const LineList& footerLines,
                   const SettingsLocation& location) {
     if (location.perUser) {
         // A failure here shows up as the file not being creatable just below.
-        std::error_code ignored;
-        std::filesystem::create_directories(std::filesystem::path(location.path).parent_path(),
-                                            ignored);
+        MakeFolders(ProgramDirectory(location.path));
     }
-    std::vector<std::string> lines;
-    lines.reserve(headerLines.size() + footerLines.size() + 4);
-    lines.emplace_back("[header]");
-    lines.insert(lines.end(), headerLines.begin(), headerLines.end());
-    lines.emplace_back("[/header]");
-    lines.emplace_back("[footer]");
-    lines.insert(lines.end(), footerLines.begin(), footerLines.end());
-    lines.emplace_back("[/footer]");
-    LineList(std::move(lines)).writeFile(location.path);
+    // Written line by line, so that large sections are not copied once more.
+    OutputFile file(location.path);
+    file.writeLine("[header]");
+    for (const std::string_view line : headerLines) {
+        file.writeLine(line);
+    }
+    file.writeLine("[/header]");
+    file.writeLine("[footer]");
+    for (const std::string_view line : footerLines) {
+        file.writeLine(line);
+    }
+    file.writeLine("[/footer]");
+    file.commit();
 }
 
 void SaveSettings(const LineList& headerLines, const LineList& footerLines) {

@@ -3,11 +3,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <grp.h>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <system_error>
+#include <unistd.h>
+#include <vector>
 
 namespace tarvanel::testing {
 
@@ -50,6 +55,44 @@ inline std::string ReadBytes(const std::string& path) {
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// Runs work in a child process as the user and group nobody (65534), as an ordinary
+// user without privileges would; returns its result, or -1 when it did not finish.
+inline int AsNobody(const std::function<int()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0) {
+            ::_exit(99);
+        }
+        ::_exit(work());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The files that a process ("self" or a number) has open in folder and that have no
+// name there (unnamed or deleted), as the system lists them under /proc.
+inline std::vector<std::string> UnnamedFilesOf(const std::string& process,
+                                               const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + process + "/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind(folder.string() + "/", 0) == 0 &&
+            target.ends_with(" (deleted)")) {
+            found.push_back(entry.path().string());
+        }
+    }
+    return found;
+}
+
+// The folder of a TempDir opened to every user, for tests that run as nobody.
+inline void OpenToEveryone(const std::filesystem::path& folder) {
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
 }
 
 } // namespace tarvanel::testing

@@ -1,5 +1,6 @@
 // veskadel: the window that converts a TreeNav data file to an HTML navigation page.
 #include "Main.h"
+#include "file_io.h"
 #include "tooltip_style.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
         std::fputs("veskadel: no display to open the window on (DISPLAY is not set)\n", stderr);
         return 1;
     }
+    // Ended by the session, the window leaves no temporary file behind.
+    tarvanel::RemoveTemporaryFilesOn(tarvanel::Interruptions::Session);
     QApplication app(argc, argv);
     app.setStyle(new tarvanel::ui::TooltipTimingStyle);
     QApplication::setApplicationVersion(QStringLiteral(TARVANEL_VERSION));

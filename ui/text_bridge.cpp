@@ -13,7 +13,7 @@ constexpr char16_t kWindows1252High[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-QString fromWindows1252(const std::string& bytes) {
+QString fromWindows1252(std::string_view bytes) {
     QString text;
     text.reserve(static_cast<qsizetype>(bytes.size()));
     for (const char c : bytes) {
@@ -55,7 +55,7 @@ QString TextOfLines(const QStringList& lines) {
 }
 
 bool AllValidUtf8(const LineList& lines) {
-    for (const std::string& line : lines) {
+    for (const std::string_view line : lines) {
         QStringDecoder decoder(QStringDecoder::Utf8);
         [[maybe_unused]] const QString ignored =
             decoder(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
@@ -68,8 +68,8 @@ bool AllValidUtf8(const LineList& lines) {
 
 QStringList DecodeStoredLines(const LineList& lines, bool asWindows1252) {
     QStringList decoded;
-    for (const std::string& line : lines) {
-        decoded.append(asWindows1252 ? fromWindows1252(line) : FromBytes(line));
+    for (const std::string_view line : lines) {
+        decoded.append(asWindows1252 ? fromWindows1252(line) : FromBytes(std::string(line)));
     }
     return decoded;
 }

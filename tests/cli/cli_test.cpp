@@ -1,16 +1,22 @@
 #include "cli_options.h"
 #include "test_support.h"
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <random>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 
 namespace tarvanel {
 namespace {
 
 using testing::ReadBytes;
 using testing::TempDir;
+using testing::UnnamedFilesOf;
 using testing::WriteBytes;
 
 struct Outcome {
@@ -24,11 +30,86 @@ Outcome runArgs(const std::vector<std::string>& args) {
     return {code, out.str(), err.str()};
 }
 
-// Runs the real executable through the shell; returns its exit code.
+// Runs the real executable through the shell, in the C locale so that the system's
+// reasons are in English; returns its exit code.
 int shell(const std::string& arguments) {
-    const int status = std::system((std::string(VESKADEL_CLI) + " " + arguments).c_str());
+    const int status =
+        std::system(("LC_ALL=C " + std::string(VESKADEL_CLI) + " " + arguments).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// The executable running with pipes on its standard input and standard error.
+struct Child {
+    pid_t pid = -1;
+    int in = -1;  // its standard input
+    int err = -1; // its standard error
+
+    explicit Child(const std::vector<std::string>& args) {
+        int input[2], error[2];
+        if (::pipe(input) != 0 || ::pipe(error) != 0) {
+            return;
+        }
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(input[0], 0);
+            ::dup2(error[1], 2);
+            ::close(input[1]);
+            ::close(error[0]);
+            std::vector<char*> argv{const_cast<char*>(VESKADEL_CLI)};
+            for (const auto& arg : args) {
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            }
+            argv.push_back(nullptr);
+            ::setenv("LC_ALL", "C", 1);
+            ::execv(VESKADEL_CLI, argv.data());
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        ::close(error[1]);
+        in = input[1];
+        err = error[0];
+    }
+    ~Child() {
+        closeInput();
+        if (err >= 0) {
+            ::close(err);
+        }
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            wait();
+        }
+    }
+    void closeInput() {
+        if (in >= 0) {
+            ::close(in);
+            in = -1;
+        }
+    }
+    // Waits for it to end: its exit code, or 1000 + the signal that ended it.
+    int wait() {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    }
+    // Reads standard error until it holds a whole line or ten seconds have passed.
+    std::string firstErrorLine() {
+        std::string text;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+            pollfd ready{err, POLLIN, 0};
+            char buffer[256];
+            if (::poll(&ready, 1, 100) == 1) {
+                const ssize_t n = ::read(err, buffer, sizeof buffer);
+                if (n <= 0) {
+                    break;
+                }
+                text.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        return text.substr(0, text.find('\n'));
+    }
+};
 
 TEST(CliArguments, AnswersUsageErrorsWithTheUsageAndCodeTwo) {
     const std::vector<std::vector<std::string>> cases = {
@@ -107,9 +188,112 @@ TEST_F(CliRun, ReportsAFailureOnStandardError) {
     const std::string err = dir.file("err.txt");
     EXPECT_EQ(shell("--target x " + parts() + "nav-missing.txt out.htm 2> " + err), 1);
     EXPECT_EQ(ReadBytes(err), "veskadel-cli: Datei nav-missing.txt kann nicht ge\xC3\xB6"
-                              "ffnet werden.\n");
+                              "ffnet werden: No such file or directory\n");
     EXPECT_EQ(shell(parts() + EXAMPLE_DATA " /dev/full 2> " + err), 1);
-    EXPECT_EQ(ReadBytes(err), "veskadel-cli: Stream-Write-Fehler.\n");
+    EXPECT_EQ(ReadBytes(err), "veskadel-cli: Stream-Write-Fehler: No space left on device\n");
+}
+
+// A data source that cannot be read to its end fails the run, and the old page stays.
+TEST_F(CliRun, FailsOnReadErrorsAndKeepsTheOldPage) {
+    const std::string page = dir.file("good.htm");
+    WriteBytes(page, "good page");
+    const std::string err = dir.file("err.txt");
+    const std::pair<std::string, std::string> cases[] = {
+        {"/proc/self/mem " + page, "Datei /proc/self/mem kann nicht ge\xC3\xB6"
+                                   "ffnet werden: Input/output error"},
+        {"- " + page + " < " + dir.path().string(), "Datei - kann nicht ge\xC3\xB6"
+                                                    "ffnet werden: Is a directory"},
+        {std::string("--header /proc/self/mem " EXAMPLE_DATA " ") + page,
+         "Datei /proc/self/mem kann nicht ge\xC3\xB6"
+         "ffnet werden: Input/output error"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        EXPECT_EQ(shell(arguments + " 2> " + err), 1) << arguments;
+        EXPECT_EQ(ReadBytes(err), "veskadel-cli: " + message + "\n");
+        EXPECT_EQ(ReadBytes(page), "good page");
+    }
+    EXPECT_EQ(dir.entryCount(), 4u);
+}
+
+TEST_F(CliRun, WritesAPipeOnlyWhenItHasAReader) {
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string err = dir.file("err.txt");
+    EXPECT_EQ(shell("--target x " + parts() + EXAMPLE_DATA " " + fifo + " 2> " + err), 1);
+    EXPECT_EQ(ReadBytes(err), "veskadel-cli: Datei " + fifo +
+                                  " kann nicht erstellt werden: No such device or address\n");
+    const std::string received = dir.file("received.htm");
+    const std::string command = "timeout 20 sh -c 'cat " + fifo + " > " + received +
+                                " & sleep 0.5; " + VESKADEL_CLI + " " + parts() + EXAMPLE_DATA +
+                                " " + fifo + "; code=$?; wait; exit $code'";
+    ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+    EXPECT_EQ(ReadBytes(received), ReadBytes(TEST_DATA_DIR "/navigation.htm"));
+}
+
+// Interrupted while it writes, the converter removes what it made and leaves the old
+// page whole; even a kill leaves no temporary file, because it never had a name.
+TEST_F(CliRun, LeavesNothingBehindWhenInterrupted) {
+    const std::string page = dir.file("page.htm");
+    WriteBytes(page, "old page");
+    ::chmod(page.c_str(), 0640);
+    std::string lines;
+    for (int i = 0; i < 40000; ++i) {
+        lines += "<ITEM An entry with a label,|pages/entry.html|>\n";
+    }
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL}) {
+        Child child({"--header", header, "--footer", footer, "-", page});
+        ASSERT_GT(child.pid, 0);
+        ASSERT_EQ(::write(child.in, lines.data(), lines.size()),
+                  static_cast<ssize_t>(lines.size()));
+        // The data stays open; wait until the page is being written.
+        std::vector<std::string> unnamed;
+        for (int i = 0; i < 200 && unnamed.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            unnamed = UnnamedFilesOf(std::to_string(child.pid), dir.path());
+        }
+        ASSERT_EQ(unnamed.size(), 1u) << "signal " << signal;
+        struct stat st {};
+        ASSERT_EQ(::stat(unnamed[0].c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        ::kill(child.pid, signal);
+        EXPECT_EQ(child.wait(), signal == SIGKILL ? 1000 + SIGKILL : 128 + signal);
+        EXPECT_EQ(ReadBytes(page), "old page");
+        EXPECT_EQ(dir.entryCount(), 3u) << "signal " << signal;
+    }
+    EXPECT_EQ(shell(parts() + EXAMPLE_DATA + " " + page), 0);
+    struct stat st {};
+    ::stat(page.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(CliRun, ReportsEachFindingAsSoonAsItIsFound) {
+    Child child({"--check", "-"});
+    ASSERT_GT(child.pid, 0);
+    ASSERT_EQ(::write(child.in, "<ITEM a,|b|>\nstray\n", 19), 19);
+    EXPECT_EQ(child.firstErrorLine(),
+              "-:2: line matches no marker; the page shows an empty line for it");
+    child.closeInput();
+    EXPECT_EQ(child.wait(), 1);
+}
+
+TEST_F(CliRun, SaysSoWhenMemoryRunsOut) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#else
+    const std::string data = dir.file("long.txt");
+    WriteBytes(data, "<ITEM " + std::string(200 << 20, 'x') + ",|a|>\n");
+    const std::string err = dir.file("err.txt");
+    for (const std::string& arguments :
+         {"--check " + data, parts() + data + " " + dir.file("o.htm")}) {
+        const std::string command = "ulimit -v 300000; LC_ALL=C " + std::string(VESKADEL_CLI) +
+                                    " " + arguments + " 2> " + err;
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << arguments;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << arguments;
+        EXPECT_EQ(ReadBytes(err), "veskadel-cli: out of memory\n") << arguments;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("o.htm")));
+#endif
 }
 
 TEST_F(CliRun, ChecksDataFilesCompilerStyle) {
@@ -122,8 +306,8 @@ TEST_F(CliRun, ChecksDataFilesCompilerStyle) {
                   ":10: line matches no marker; the page shows an empty line for it\n");
     EXPECT_EQ(shell("--check " + bad + " 2> " + err), 1);
     EXPECT_EQ(ReadBytes(err),
-              bad + ":1: heading menu is never closed by </MENU>\n" + bad +
-                  ":2: line matches no marker; the page shows an empty line for it\n");
+              bad + ":2: line matches no marker; the page shows an empty line for it\n" + bad +
+                  ":1: heading menu is never closed by </MENU>\n");
     WriteBytes(dir.file("good.txt"), "<ITEM a,|b|>\n");
     EXPECT_EQ(shell("--check " + dir.file("good.txt") + " 2> " + err), 0);
     EXPECT_EQ(ReadBytes(err), "");
@@ -131,7 +315,7 @@ TEST_F(CliRun, ChecksDataFilesCompilerStyle) {
               2);
     EXPECT_EQ(ReadBytes(err), "veskadel-cli: Datei " + dir.file("none.txt") +
                                   " kann nicht ge\xC3\xB6"
-                                  "ffnet werden.\n");
+                                  "ffnet werden: No such file or directory\n");
 }
 
 TEST_F(CliRun, ChecksHostileDataFilesWithoutWritingAnything) {

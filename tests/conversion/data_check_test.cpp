@@ -6,14 +6,13 @@ namespace tarvanel {
 namespace {
 
 std::vector<std::pair<std::size_t, std::string>> check(const std::vector<std::string>& lines) {
-    DataChecker checker;
+    std::vector<std::pair<std::size_t, std::string>> found;
+    DataChecker checker(
+        [&](std::size_t line, std::string_view message) { found.emplace_back(line, message); });
     for (const auto& line : lines) {
         checker.line(line);
     }
-    std::vector<std::pair<std::size_t, std::string>> found;
-    for (const auto& finding : checker.finish()) {
-        found.emplace_back(finding.line, finding.message);
-    }
+    checker.finish();
     return found;
 }
 
@@ -37,7 +36,8 @@ TEST(DataChecker, ReportsEachBadLineAtItsNumber) {
         {{"<ITEM Home|index.html|>"}, {{1, kNoLabel}}},
         {{"<MENU Big>"}, {{1, kNoAddress}, {1, kNoLabel}}},
         {{"</MENU>"}, {{1, kUnopened}}},
-        {{"<MENU A,|*|>", "<MENU B,|*|>", "</MENU>", "x"}, {{1, kUnclosed}, {4, kNoMarker}}},
+        // Headings still open are reported at the end, after the line findings.
+        {{"<MENU A,|*|>", "<MENU B,|*|>", "</MENU>", "x"}, {{4, kNoMarker}, {1, kUnclosed}}},
         {{"<item Home,|a|>"}, {{1, "marker in the wrong case: \"<item\""}}},
         {{"<ITEM a,|b|> <Show x>"}, {{1, "marker in the wrong case: \"<Show\""}}},
     };

@@ -222,8 +222,8 @@ TEST_F(BuildPageTest, ConvertsHostileDataFilesLineForLine) {
         std::string expected = c.expected;
         if (expected.empty()) {
             const PageParts parts{header, footer, false, ""};
-            for (const auto& line : AssemblePage(LineList(SplitLines(c.text)), parts)) {
-                expected += line + "\r\n";
+            for (const std::string_view line : AssemblePage(LineList(SplitLines(c.text)), parts)) {
+                expected.append(line).append("\r\n");
             }
         }
         const std::string page = ReadBytes(output);

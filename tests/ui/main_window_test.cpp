@@ -160,7 +160,7 @@ class MainWindowTest : public QObject {
         LineList header;
         for (int i = 0; file.size() < (10u << 20); ++i) {
             header.append("<P>Line " + std::to_string(i) + " of a very long header</P>");
-            file += header[header.size() - 1] + "\r\n";
+            file.append(header[header.size() - 1]).append("\r\n");
         }
         file += "[/header]\r\n[footer]\r\n</HTML>\r\n[/footer]\r\n";
         WriteBytes(settings().path, file);
@@ -171,7 +171,7 @@ class MainWindowTest : public QObject {
         form.Ausgabe->setText(q(dir->file("o.htm")));
         form.StartClick();
         QVERIFY(ReadBytes(settings().path) == file);
-        QVERIFY(ReadBytes(dir->file("o.htm")).starts_with(header[0] + "\r\n"));
+        QVERIFY(ReadBytes(dir->file("o.htm")).starts_with(std::string(header[0]) + "\r\n"));
     }
 
     void decodesAWindows1252SettingsFile() {
