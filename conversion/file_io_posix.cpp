@@ -444,6 +444,14 @@ struct Destination::State {
     }
 
     void replaceTarget(bool synced) {
+        struct stat made {};
+        if (::fstat(temp, &made) != 0 || made.st_uid != targetStat.st_uid ||
+            made.st_gid != targetStat.st_gid) {
+            // The replacement could not take the file's owner or group (it is another
+            // user's file that this one may write): written in place, the file keeps them.
+            copyIntoTarget(synced);
+            return;
+        }
         if (tempName.empty()) {
             bool named = false;
             for (int attempt = 0; attempt < 100 && !named; ++attempt) {

@@ -69,6 +69,11 @@ void ConvertPortion(std::string& html, std::string_view portion, const PageParts
     LineSplitter splitter;
     ConvertScratch scratch;
     auto take = [&](std::string_view line) {
+        if (emit != nullptr) {
+            // Room for an ordinary entry at once: growing a huge line's HTML while it is
+            // built would copy it.
+            html.reserve(line.size() + 64 + parts.frame.size());
+        }
         AppendConvertedLine(html, line, parts.withTarget, parts.frame, scratch);
         html += "\r\n";
         if (emit != nullptr) {

@@ -60,6 +60,9 @@ TEST(OutputFile, WritesWhatAnOrdinaryUserMayWriteAndNothingElse) {
     std::filesystem::create_directory(sticky);
     ::chmod(closed.c_str(), 0755);
     ::chmod(sticky.c_str(), 01777);
+    const std::string own = dir.file("own");
+    std::filesystem::create_directory(own);
+    ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
     struct Case {
         const char* what;
         std::string path;
@@ -70,6 +73,7 @@ TEST(OutputFile, WritesWhatAnOrdinaryUserMayWriteAndNothingElse) {
         {"read-only file", dir.file("read-only.htm"), 0444, false},
         {"writable file in a closed folder", closed + "/page.htm", 0666, true},
         {"another user's writable file in a sticky folder", sticky + "/page.htm", 0666, true},
+        {"another user's writable file in the user's folder", own + "/page.htm", 0666, true},
         {"new file in a closed folder", closed + "/new.htm", 0, false},
         {"own new file", dir.file("new.htm"), 0, true},
     };
@@ -86,12 +90,16 @@ TEST(OutputFile, WritesWhatAnOrdinaryUserMayWriteAndNothingElse) {
             EXPECT_EQ(ReadBytes(c.path), c.written ? "new page" : "old page") << c.what;
             EXPECT_EQ(inodeOf(c.path), before) << c.what;
             EXPECT_EQ(modeOf(c.path), c.mode) << c.what;
+            struct stat st {};
+            ::stat(c.path.c_str(), &st);
+            EXPECT_EQ(st.st_uid, 0u) << c.what;
         } else {
             EXPECT_EQ(std::filesystem::exists(c.path), c.written) << c.what;
         }
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(closed), {}), 1);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sticky), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(own), {}), 1);
 }
 
 TEST(BuildPage, StopsAtAReadOnlySettingsFileAndNeverWritesOverItsData) {
