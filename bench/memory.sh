@@ -12,7 +12,7 @@ if [ -z "$cli" ]; then
     cmake -S "$root" -B "$root/build/bench" -DCMAKE_BUILD_TYPE=Release -DTARVANEL_BUILD_UI=OFF \
         > /dev/null
     cmake --build "$root/build/bench" -j "$(nproc)" --target veskadel-cli > /dev/null
-    cli="$root/build/bench/cli/veskadel-cli"
+    cli="$root/build/bench/bin/veskadel-cli"
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -16,6 +16,6 @@ trap 'rm -rf "$work"' EXIT
 python3 "$root/bench/make_data.py" "$work/data.txt" "${SIZE_MB:-100}"
 printf '<HTML><BODY>\n' > "$work/h.txt"
 printf '</BODY></HTML>\n' > "$work/f.txt"
-python3 "$root/bench/measure.py" "$root/build/bench/cli/veskadel-cli" "$work/data.txt" \
+python3 "$root/bench/measure.py" "$root/build/bench/bin/veskadel-cli" "$work/data.txt" \
     "$work/h.txt" "$work/f.txt" "$work" "${RUNS:-9}"
 "$root/build/bench/bench/converter_bench" --benchmark_min_time=0.2

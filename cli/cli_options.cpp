@@ -7,88 +7,132 @@
 #include "settings_file.h"
 
 #include <algorithm>
+#include <cstring>
+#include <getopt.h>
+#include <memory>
 #include <new>
 
 namespace tarvanel::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: veskadel-cli [--target FRAME] [--header FILE] [--footer FILE] DATAFILE OUTPUTFILE\n"
+    "Usage: veskadel-cli [OPTION]... DATAFILE OUTPUTFILE\n"
     "       veskadel-cli --check DATAFILE...\n"
     "\n"
     "Writes the HTML navigation page for a TreeNav data file.\n"
     "\n"
-    "  --target FRAME  give every link the target frame FRAME (may be empty)\n"
-    "  --header FILE   take the page header from the lines of FILE\n"
-    "  --footer FILE   take the page footer from the lines of FILE\n"
-    "  --check         report the lines of each data file that the page would render badly\n"
-    "  --help          show this help and exit\n"
-    "  --version       show the version and exit\n"
+    "  -t, --target=FRAME     give every link the target frame FRAME (may be empty)\n"
+    "  -H, --header=FILE      take the page header from the lines of FILE\n"
+    "  -F, --footer=FILE      take the page footer from the lines of FILE\n"
+    "  -s, --settings=FILE    take header and footer from the settings file FILE\n"
+    "  -n, --no-settings      use the built-in header and footer\n"
+    "  -c, --check            report the lines of each data file that the page would\n"
+    "                         render badly\n"
+    "  -h, --help             show this help and exit\n"
+    "  -V, --version          show the version and exit\n"
     "\n"
     "Header and footer default to those kept in veskadel.ini by the window.\n"
     "A DATAFILE of - reads standard input; an OUTPUTFILE of - writes standard output.\n";
 
+constexpr const char* kTryHelp = "Try 'veskadel-cli --help'.\n";
+
 } // namespace
 
 std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream& err) {
+    // getopt_long works on a C argument vector and keeps its place in globals, which
+    // are set back for every parse.
+    std::vector<std::string> copies{"veskadel-cli"};
+    copies.insert(copies.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : copies) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(copies.size());
+    static const option kLong[] = {{"target", required_argument, nullptr, 't'},
+                                   {"header", required_argument, nullptr, 'H'},
+                                   {"footer", required_argument, nullptr, 'F'},
+                                   {"settings", required_argument, nullptr, 's'},
+                                   {"no-settings", no_argument, nullptr, 'n'},
+                                   {"check", no_argument, nullptr, 'c'},
+                                   {"help", no_argument, nullptr, 'h'},
+                                   {"version", no_argument, nullptr, 'V'},
+                                   {nullptr, 0, nullptr, 0}};
+    optind = 0;
+    opterr = 0;
     Options options;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg == "-" || arg.rfind("--", 0) != 0) {
-            options.files.push_back(arg);
-            continue;
+    auto usageError = [&](const std::string& what) {
+        err << "veskadel-cli: " << what << '\n' << kTryHelp;
+        return std::nullopt;
+    };
+    // The option getopt_long has just refused, as it was written.
+    auto offending = [&] {
+        const std::string arg = argv[static_cast<std::size_t>(optind - 1)];
+        const std::string name = arg.substr(0, arg.find('='));
+        const bool longForm =
+            name.rfind("--", 0) == 0 &&
+            (optopt == 0 || std::any_of(std::begin(kLong), std::end(kLong), [&](const option& o) {
+                 return o.name != nullptr && name.substr(2) == o.name && o.val == optopt;
+             }));
+        return longForm ? name : "-" + std::string(1, static_cast<char>(optopt));
+    };
+    for (int c; (c = ::getopt_long(argc, argv.data(), ":t:H:F:s:nchV", kLong, nullptr)) != -1;) {
+        switch (c) {
+        case 't':
+            options.target = optarg;
+            break;
+        case 'H':
+            options.headerFile = optarg;
+            break;
+        case 'F':
+            options.footerFile = optarg;
+            break;
+        case 's':
+            options.settingsFile = optarg;
+            break;
+        case 'n':
+            options.noSettings = true;
+            break;
+        case 'c':
+            options.check = true;
+            break;
+        case 'h':
+            options.help = true;
+            break;
+        case 'V':
+            options.version = true;
+            break;
+        case ':':
+            return usageError("option '" + offending() + "' needs a value");
+        default:
+            return usageError(optopt != 0 && offending().rfind("--", 0) == 0
+                                  ? "option '" + offending() + "' takes no value"
+                                  : "unknown option '" + offending() + "'");
         }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        const auto equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
-        auto value = [&]() -> std::optional<std::string> {
-            if (equals != std::string::npos) {
-                return arg.substr(equals + 1);
-            }
-            if (i + 1 < args.size()) {
-                return args[++i];
-            }
-            err << "veskadel-cli: option " << name << " needs a value\n";
-            return std::nullopt;
-        };
-        if (name == "--target" || name == "--header" || name == "--footer") {
-            auto v = value();
-            if (!v) {
-                return std::nullopt;
-            }
-            (name == "--target"   ? options.target
-             : name == "--header" ? options.headerFile
-                                  : options.footerFile) = std::move(*v);
-        } else if (equals == std::string::npos &&
-                   (name == "--check" || name == "--help" || name == "--version")) {
-            (name == "--check"  ? options.check
-             : name == "--help" ? options.help
-                                : options.version) = true;
-        } else {
-            err << "veskadel-cli: unknown option " << arg << "\n";
-            return std::nullopt;
-        }
+    }
+    // getopt_long has moved the file names, wherever they stood, behind the options.
+    for (int i = optind; i < argc; ++i) {
+        options.files.emplace_back(argv[static_cast<std::size_t>(i)]);
     }
     if (options.help || options.version) {
         return options;
     }
+    if (options.settingsFile && options.noSettings) {
+        return usageError("--settings and --no-settings exclude each other");
+    }
     if (options.check ? options.files.empty() : options.files.size() != 2) {
-        err << "veskadel-cli: "
-            << (options.check ? "no data file to check" : "expected DATAFILE and OUTPUTFILE")
-            << "\n";
-        return std::nullopt;
+        return usageError(options.check ? "no data file to check"
+                                        : "expected DATAFILE and OUTPUTFILE");
     }
     return options;
 }
 
 namespace {
 
+// The converter reads whatever can be read that is not a folder: a regular file, a
+// pipe (process substitution, /dev/stdin) or a device.
 InputFile openData(const std::string& path) {
-    return path == "-" ? InputFile::standardInput() : InputFile(path);
+    return path == "-" ? InputFile::standardInput() : InputFile(path, InputFile::Accept::Any);
 }
 
 LineList readLines(const std::string& path) {
@@ -96,10 +140,40 @@ LineList readLines(const std::string& path) {
     return LineList::read(file);
 }
 
+// Standard output and the names of open descriptors are written in place to that
+// descriptor, as a shell's redirection set it up; anything else is a file.
+OutputFile openOutput(const std::string& path) {
+    if (path == "-" || path == "/dev/stdout") {
+        return OutputFile::standardOutput();
+    }
+    if (path == "/dev/stderr") {
+        return OutputFile::descriptor(2, path);
+    }
+    for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::string_view number =
+            std::string_view(path).substr(path.rfind(prefix, 0) == 0 ? prefix.size() : path.size());
+        if (!number.empty() && number.size() <= 6 &&
+            number.find_first_not_of("0123456789") == std::string_view::npos) {
+            return OutputFile::descriptor(std::stoi(std::string(number)), path);
+        }
+    }
+    return OutputFile(path, OutputFile::Durability::Unsynced);
+}
+
+Settings settingsFor(const Options& options) {
+    if (options.noSettings) {
+        return {false, DefaultHeader(), DefaultFooter()};
+    }
+    if (options.settingsFile) {
+        return SettingsFromLines(readLines(*options.settingsFile));
+    }
+    return LoadSettings();
+}
+
 int convert(const Options& options) {
     Settings settings;
     if (!options.headerFile || !options.footerFile) {
-        settings = LoadSettings();
+        settings = settingsFor(options);
     }
     const LineList header = options.headerFile ? readLines(*options.headerFile) : settings.header;
     const LineList footer = options.footerFile ? readLines(*options.footerFile) : settings.footer;
@@ -109,12 +183,7 @@ int convert(const Options& options) {
     const PageParts parts{header, footer, options.target.has_value(),
                           options.target ? std::string_view(*options.target) : std::string_view()};
     RunConversion(
-        data,
-        [&] {
-            return outputPath == "-" ? OutputFile::standardOutput()
-                                     : OutputFile(outputPath, OutputFile::Durability::Unsynced);
-        },
-        parts, [] {});
+        data, [&] { return openOutput(outputPath); }, parts, [] {});
     return 0;
 }
 
@@ -148,15 +217,41 @@ int check(const Options& options, std::ostream& err) {
                     flush();
                 }
             });
-            struct FlushingSource {
+            // Shows what was found so far before each read, and notes a NUL byte,
+            // which ends the text, with the line it is on.
+            struct CheckedSource {
                 InputFile& data;
                 decltype(flush)& flushPending;
+                bool nulFound = false;
+                bool nulStartsLine = false; // nothing of its line comes before it
+                std::uint64_t ignored = 0;  // bytes after the NUL
+                char last = '\n';
                 std::size_t read(char* buffer, std::size_t size) {
                     flushPending();
-                    return data.read(buffer, size);
+                    const std::size_t n = data.read(buffer, size);
+                    if (const void* at = nulFound ? nullptr : std::memchr(buffer, '\0', n)) {
+                        const auto p =
+                            static_cast<std::size_t>(static_cast<const char*>(at) - buffer);
+                        nulFound = true;
+                        const char before = p > 0 ? buffer[p - 1] : last;
+                        nulStartsLine = before == '\n' || before == '\r';
+                        ignored = n - p - 1;
+                    }
+                    if (n > 0) {
+                        last = buffer[n - 1];
+                    }
+                    return n;
                 }
             } source{data, flush};
             ReadLines(source, [&](std::string_view line) { checker.line(line); });
+            if (source.nulFound) {
+                constexpr std::size_t kChunk = 1 << 16;
+                const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
+                while (const std::size_t n = data.read(buffer.get(), kChunk)) {
+                    source.ignored += n;
+                }
+                checker.nul(checker.lines() + (source.nulStartsLine ? 1 : 0), source.ignored);
+            }
             checker.finish();
         } catch (const FileError& failure) {
             flush();
@@ -194,7 +289,6 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     try {
         const auto options = Parse(args, err);
         if (!options) {
-            err << kUsage;
             return 2;
         }
         return runParsed(*options, out, err);

@@ -12,6 +12,8 @@ struct Options {
     std::optional<std::string> target; // set: the target option is on with this frame
     std::optional<std::string> headerFile;
     std::optional<std::string> footerFile;
+    std::optional<std::string> settingsFile; // the header and footer from this file
+    bool noSettings = false;                 // the built-in header and footer
     std::vector<std::string> files; // DATAFILE OUTPUTFILE, or the files to check
     bool check = false;
     bool help = false;

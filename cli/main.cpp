@@ -9,8 +9,9 @@
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    // A closed pipe on standard output becomes a write failure, not a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
+    // A reader that goes away, as head does, ends the converter quietly, as it ends
+    // cat, even when the caller had the signal ignored.
+    std::signal(SIGPIPE, SIG_DFL);
     tarvanel::RemoveTemporaryFilesOn(tarvanel::Interruptions::Terminal);
     return tarvanel::cli::Run(std::vector<std::string>(argv + 1, argv + argc), std::cout,
                               std::cerr);

@@ -8,10 +8,6 @@ namespace {
 
 constexpr std::string_view kMarkers[] = {"<ITEM", "<MENU", "</MENU>", "<SHOW"};
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // The first spelling of a marker in the line that differs from it only in case.
 std::string_view wrongCaseMarker(std::string_view text) {
     for (std::string_view marker : kMarkers) {
@@ -40,35 +36,42 @@ void DataChecker::line(std::string_view text) {
     if (!wrongCase.empty()) {
         report("marker in the wrong case: \"" + std::string(wrongCase) + "\"");
     }
-    converted_.clear();
-    AppendConvertedLine(converted_, text, false, {}, scratch_);
-    if (converted_.empty()) {
+    // Each line is judged by what the page gets for it.
+    const LineParts parts = ParseDataLine(text, scratch_);
+    switch (parts.form) {
+    case LineForm::None:
         if (!text.empty() && wrongCase.empty()) {
             report("line matches no marker; the page shows an empty line for it");
         }
         return;
-    }
-    if (converted_ == "</UL>") {
+    case LineForm::MenuEnd:
         if (openHeadings_.empty()) {
             report("</MENU> closes no open heading menu");
         } else {
             openHeadings_.pop_back();
         }
         return;
-    }
-    if (startsWith(converted_, "<BR>")) {
+    case LineForm::Heading:
         openHeadings_.push_back(lineNumber_);
         return;
+    case LineForm::Item:
+    case LineForm::LargeItem:
+        break;
     }
-    if (text.find("<SHOW") != std::string_view::npos) {
-        return;
+    const bool show = text.find("<SHOW") != std::string_view::npos;
+    if (parts.address.empty()) {
+        report(show ? "entry has no address: it needs one between '=' and '|'"
+                    : "entry has no address: it needs one between two '|'");
     }
-    if (std::count(text.begin(), text.end(), '|') < 2) {
-        report("entry has no address: it needs two '|' around it");
+    if (parts.label.empty()) {
+        report(show ? "entry has no label: it needs one between '|' and '>'"
+                    : "entry has no label: it needs one between a blank and a ','");
     }
-    if (text.find(',') == std::string_view::npos) {
-        report("entry has no label: it needs a ',' after it");
-    }
+}
+
+void DataChecker::nul(std::size_t line, std::uint64_t ignoredBytes) {
+    report_(line, "a NUL byte ends the data here; the page ignores the " +
+                      std::to_string(ignoredBytes) + " bytes after it");
 }
 
 void DataChecker::finish() {

@@ -5,6 +5,7 @@
 #include "line_converter.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,15 +22,22 @@ class DataChecker {
 
     // Feed every line of the file in order; the line's findings are reported at once.
     void line(std::string_view text);
+    // Reports a NUL byte on line (1-based) that ends the text, and how many bytes
+    // after it are ignored.
+    void nul(std::size_t line, std::uint64_t ignoredBytes);
     // Reports the heading menus still open at the end, in line order.
     void finish();
 
   private:
     Report report_;
+
+  public:
+    std::size_t lines() const { return lineNumber_; }
+
+  private:
     std::size_t lineNumber_ = 0;
     std::vector<std::size_t> openHeadings_;
     ConvertScratch scratch_;
-    std::string converted_;
 };
 
 } // namespace tarvanel

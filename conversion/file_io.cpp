@@ -23,8 +23,8 @@ OutputFile::OutputFile(const std::string& path, Durability durability)
                      : Destination(path),
                  durability == Durability::Synced) {}
 
-OutputFile OutputFile::standardOutput() {
-    return OutputFile("-", Destination::standardOutput(), false);
+OutputFile OutputFile::descriptor(int fd, const std::string& name) {
+    return OutputFile(name, Destination::descriptor(fd, name), false);
 }
 
 void OutputFile::write(std::string_view bytes) {

@@ -16,10 +16,13 @@ namespace tarvanel {
 // A file opened for reading only and shared with other readers.
 class InputFile {
   public:
-    // Opens a regular file. Any failure to open it (missing, a folder, not a regular
-    // file, held open for writing by another copy) throws FileError::cannotOpen with the
-    // path as given and the system's reason.
-    explicit InputFile(const std::string& path);
+    // What may be read: a regular file only, or anything readable but a folder (a
+    // pipe, whose open then waits for a writer, or a device).
+    enum class Accept { RegularFile, Any };
+    // Any failure to open it (missing, a folder, not accepted, held open for writing
+    // by another copy) throws FileError::cannotOpen with the path as given and the
+    // system's reason.
+    explicit InputFile(const std::string& path, Accept accept = Accept::RegularFile);
     // Standard input, named "-" in messages; it is not closed.
     static InputFile standardInput();
     InputFile(InputFile&& other) noexcept;
@@ -55,8 +58,8 @@ class Destination {
   public:
     // Throws FileError::cannotCreate(path, reason) when the file may not be written.
     explicit Destination(const std::string& path);
-    // Standard output, written in place; it is not closed.
-    static Destination standardOutput();
+    // An open descriptor such as standard output, written in place; it is not closed.
+    static Destination descriptor(int fd, const std::string& name);
     Destination(Destination&& other) noexcept;
     Destination& operator=(Destination&&) = delete;
     ~Destination();
@@ -86,8 +89,9 @@ class OutputFile {
     // Throws FileError::cannotCreate(path) when the file cannot be created; a name of
     // nothing but blanks counts as such.
     explicit OutputFile(const std::string& path, Durability durability = Durability::Synced);
-    // Standard output, named "-"; it is not closed.
-    static OutputFile standardOutput();
+    // Standard output, named "-", or another open descriptor; it is not closed.
+    static OutputFile standardOutput() { return descriptor(1, "-"); }
+    static OutputFile descriptor(int fd, const std::string& name);
     OutputFile(OutputFile&& other) noexcept = default;
     OutputFile& operator=(OutputFile&&) = delete;
     OutputFile(const OutputFile&) = delete;

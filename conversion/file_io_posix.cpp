@@ -157,10 +157,11 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
 
 // ---- Reading ---------------------------------------------------------------------
 
-InputFile::InputFile(const std::string& path) : path_(path) {
-    // O_NONBLOCK keeps a pipe without a writer from hanging the open; only regular
-    // files are read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+InputFile::InputFile(const std::string& path, Accept accept) : path_(path) {
+    // O_NONBLOCK keeps a pipe without a writer from hanging the open where only
+    // regular files are read.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK);
     if (fd < 0) {
         throw FileError::cannotOpen(path, lastReason());
     }
@@ -172,7 +173,20 @@ InputFile::InputFile(const std::string& path) : path_(path) {
     } else if (S_ISDIR(st.st_mode)) {
         reason = reasonOf(EISDIR);
     } else if (!S_ISREG(st.st_mode)) {
-        reason = "not a regular file";
+        if (accept == Accept::RegularFile) {
+            reason = "not a regular file";
+        } else if (S_ISFIFO(st.st_mode)) {
+            // A pipe is opened again the usual way, which waits for its writer, so that
+            // its data is not taken for an empty file.
+            close();
+            fd = ::open(path.c_str(), flags);
+            if (fd < 0) {
+                throw FileError::cannotOpen(path, lastReason());
+            }
+            native_ = fd;
+        } else if (!clearNonBlocking(fd)) {
+            reason = lastReason();
+        }
     } else if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
         reason = "another program is writing it";
     }
@@ -524,11 +538,14 @@ Destination::Destination(const std::string& path) : Destination() {
     }
 }
 
-Destination Destination::standardOutput() {
+Destination Destination::descriptor(int fd, const std::string& name) {
     Destination destination;
-    destination.state_->path = "-";
-    destination.state_->target = STDOUT_FILENO;
+    destination.state_->path = name;
+    destination.state_->target = fd;
     destination.state_->ownsTarget = false;
+    if (::fstat(fd, &destination.state_->targetStat) != 0) {
+        throw FileError::cannotCreate(name, lastReason());
+    }
     return destination;
 }
 

@@ -44,14 +44,8 @@ class WorkingCopy {
     std::string& text_;
 };
 
-enum class Form { None, Item, LargeItem, Heading, MenuEnd };
-
-// What a line converts to: its form and, for links and headings, the label and address.
-struct Converted {
-    Form form = Form::None;
-    std::string_view label;
-    std::string_view address;
-};
+using Form = LineForm;
+using Converted = LineParts;
 
 // Applies the marker steps one after another to a working copy: each step tests the
 // copy as the earlier steps left it and adds to the shared label and address, and the
@@ -189,13 +183,17 @@ void AppendHtml(std::string& out, const Converted& line, bool withTarget, std::s
 
 } // namespace
 
-void AppendConvertedLine(std::string& out, std::string_view line, bool withTarget,
-                         std::string_view frame, ConvertScratch& scratch) {
+LineParts ParseDataLine(std::string_view line, ConvertScratch& scratch) {
     Converted converted;
     if (!ConvertDirect(line, converted)) {
         converted = ConvertStepwise(line, scratch);
     }
-    AppendHtml(out, converted, withTarget, frame);
+    return converted;
+}
+
+void AppendConvertedLine(std::string& out, std::string_view line, bool withTarget,
+                         std::string_view frame, ConvertScratch& scratch) {
+    AppendHtml(out, ParseDataLine(line, scratch), withTarget, frame);
 }
 
 void AppendConvertedLineStepwise(std::string& out, std::string_view line, bool withTarget,

@@ -27,6 +27,16 @@ void AppendConvertedLine(std::string& out, std::string_view line, bool withTarge
 void AppendConvertedLineStepwise(std::string& out, std::string_view line, bool withTarget,
                                  std::string_view frame, ConvertScratch& scratch);
 
+// What a data line converts to: its form, and for links and headings its label and
+// address, which view the line or scratch.
+enum class LineForm { None, Item, LargeItem, Heading, MenuEnd };
+struct LineParts {
+    LineForm form = LineForm::None;
+    std::string_view label;
+    std::string_view address;
+};
+LineParts ParseDataLine(std::string_view line, ConvertScratch& scratch);
+
 // The HTML line for one data line, reading the frame name from TargetFrame.
 std::string ConvertLine(std::string_view line, bool withTarget);
 

@@ -33,10 +33,14 @@ std::string ProgramDirectory() {
     return ProgramDirectory(ExecutablePath());
 }
 
-SettingsLocation SettingsLocationFor(const std::string& programDirectory, bool fileThere,
-                                     bool folderWritable, const char* xdgConfigHome,
+SettingsLocation SettingsLocationFor(const std::string& programDirectory,
+                                     std::string_view installBinDir, const char* xdgConfigHome,
                                      const char* home) {
-    if (fileThere || folderWritable) {
+    std::string installed(installBinDir);
+    if (installed.empty() || installed.back() != '/') {
+        installed += '/';
+    }
+    if (programDirectory != installed) {
         return {programDirectory + kFileName, false};
     }
     std::string base;
@@ -51,10 +55,7 @@ SettingsLocation SettingsLocationFor(const std::string& programDirectory, bool f
 }
 
 SettingsLocation DefaultSettingsLocation() {
-    const std::string folder = ProgramDirectory();
-    const std::string portable = folder + kFileName;
-    const bool fileThere = KindOf(portable) != PathKind::Missing;
-    return SettingsLocationFor(folder, fileThere, FolderWritable(folder),
+    return SettingsLocationFor(ProgramDirectory(), TARVANEL_INSTALL_BINDIR,
                                std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 }
 
@@ -70,7 +71,10 @@ Settings LoadSettings(const SettingsLocation& location) {
     if (!FileExists(location.path)) {
         return {false, DefaultHeader(), DefaultFooter()};
     }
-    const LineList file = LineList::readFile(location.path);
+    return SettingsFromLines(LineList::readFile(location.path));
+}
+
+Settings SettingsFromLines(const LineList& file) {
     return {true, linesBetween(file, "[header]", "[/header]"),
             linesBetween(file, "[footer]", "[/footer]")};
 }

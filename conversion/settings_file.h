@@ -28,11 +28,11 @@ std::string ProgramDirectory(std::string_view executablePath);
 // The folder of the running executable.
 std::string ProgramDirectory();
 
-// "veskadel.ini" beside the executable when a file of that name is there or the folder
-// is writable (portable use); otherwise "tarvanel/veskadel.ini" in $XDG_CONFIG_HOME,
-// or else in ~/.config.
-SettingsLocation SettingsLocationFor(const std::string& programDirectory, bool fileThere,
-                                     bool folderWritable, const char* xdgConfigHome,
+// "veskadel.ini" beside the executable, except for a copy installed in installBinDir
+// (the configured install folder of programs), which is shared by every user of the
+// machine: "tarvanel/veskadel.ini" in $XDG_CONFIG_HOME, or else in ~/.config.
+SettingsLocation SettingsLocationFor(const std::string& programDirectory,
+                                     std::string_view installBinDir, const char* xdgConfigHome,
                                      const char* home);
 SettingsLocation DefaultSettingsLocation();
 
@@ -43,6 +43,9 @@ LineList DefaultFooter();
 // folder does not count). Throws FileError::cannotOpen(path) when it cannot be read.
 Settings LoadSettings(const SettingsLocation& location);
 Settings LoadSettings();
+
+// The stored header and footer of the lines of a settings file.
+Settings SettingsFromLines(const LineList& file);
 
 // Rewrites the whole file; throws FileError when it cannot be created or written.
 void SaveSettings(const LineList& headerLines, const LineList& footerLines,

@@ -6,4 +6,4 @@ ensure_packages "${BUILD_PACKAGES[@]}"
 cd "$TARVANEL_ROOT"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTARVANEL_BUILD_UI=ON
 cmake --build build/release -j "$(nproc)"
-exec build/release/ui/veskadel
+exec build/release/bin/veskadel

@@ -4,7 +4,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 root=$TARVANEL_ROOT
-exe="${1:-$root/build/release/ui/veskadel}"
+exe="${1:-$root/build/release/bin/veskadel}"
 mkdir -p "$root/docs" "$root/build/screenshots"
 
 shoot() { # scale output

@@ -1,6 +1,7 @@
 #include "cli_options.h"
 #include "test_support.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -18,17 +19,6 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::UnnamedFilesOf;
 using testing::WriteBytes;
-
-struct Outcome {
-    int code;
-    std::string out, err;
-};
-
-Outcome runArgs(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int code = cli::Run(args, out, err);
-    return {code, out.str(), err.str()};
-}
 
 // Runs the real executable through the shell, in the C locale so that the system's
 // reasons are in English; returns its exit code.
@@ -111,36 +101,77 @@ struct Child {
     }
 };
 
-TEST(CliArguments, AnswersUsageErrorsWithTheUsageAndCodeTwo) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},           {"only-one"}, {"a", "b", "c"}, {"--bogus", "a", "b"}, {"a", "b", "--target"},
-        {"--help=x"}, {"--check"},
+// Each row runs the converter in a folder that holds nav.txt and answers.ini; the
+// files left there afterwards are listed, sorted.
+TEST(CliArguments, ParsesAsGnuToolsDo) {
+    const std::string tryHelp = "Try 'veskadel-cli --help'.\n";
+    auto usage = [&](const std::string& what) { return "veskadel-cli: " + what + "\n" + tryHelp; };
+    const std::string given = "answers.ini nav.txt";
+    struct Case {
+        std::string arguments;
+        int code;
+        std::string out, err, files; // out: "usage" for the help text
     };
-    for (const auto& args : cases) {
-        const Outcome outcome = runArgs(args);
-        EXPECT_EQ(outcome.code, 2) << ::testing::PrintToString(args);
-        EXPECT_NE(outcome.err.find("Usage: veskadel-cli"), std::string::npos);
-        EXPECT_TRUE(outcome.out.empty());
+    const Case cases[] = {
+        {"nav.txt -o", 2, "", usage("unknown option '-o'"), given},
+        {"nav.txt out.htm --bogus", 2, "", usage("unknown option '--bogus'"), given},
+        {"-h out.htm", 0, "usage", "", given},
+        {"--help=x", 2, "", usage("option '--help' takes no value"), given},
+        {"nav.txt out.htm --target", 2, "", usage("option '--target' needs a value"), given},
+        {"-nt", 2, "", usage("option '-t' needs a value"), given},
+        {"", 2, "", usage("expected DATAFILE and OUTPUTFILE"), given},
+        {"a b c", 2, "", usage("expected DATAFILE and OUTPUTFILE"), given},
+        {"--check", 2, "", usage("no data file to check"), given},
+        {"-s answers.ini -n nav.txt o.htm", 2, "",
+         usage("--settings and --no-settings exclude each other"), given},
+        {"-V", 0, "veskadel-cli 1.0.0.0\n", "", given},
+        {"--version", 0, "veskadel-cli 1.0.0.0\n", "", given},
+        {"-n nav.txt -- -o", 0, "", "", "-o " + given},
+        {"-n nav.txt ./-o", 0, "", "", "-o " + given},
+        {"nav.txt -tmain -n out.htm", 0, "", "", given + " out.htm"},
+        {"-c nav.txt", 0, "", "", given},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        WriteBytes(dir.file("nav.txt"), "<ITEM a,|b|>\n");
+        WriteBytes(dir.file("answers.ini"), "[header]\n[/header]\n");
+        const std::string command = "cd " + dir.path().string() + " && LC_ALL=C " + VESKADEL_CLI +
+                                    " " + c.arguments + " > stdout.txt 2> stderr.txt";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << c.arguments;
+        const std::string out = ReadBytes(dir.file("stdout.txt"));
+        if (c.out == "usage") {
+            EXPECT_EQ(out.rfind("Usage: veskadel-cli [OPTION]... DATAFILE OUTPUTFILE\n", 0), 0u)
+                << c.arguments;
+        } else {
+            EXPECT_EQ(out, c.out) << c.arguments;
+        }
+        EXPECT_EQ(ReadBytes(dir.file("stderr.txt")), c.err) << c.arguments;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name != "stdout.txt" && name != "stderr.txt") {
+                names.push_back(name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        std::string files;
+        for (const std::string& name : names) {
+            files += (files.empty() ? "" : " ") + name;
+        }
+        EXPECT_EQ(files, c.files) << c.arguments;
     }
-}
-
-TEST(CliArguments, ShowsHelpAndVersion) {
-    const Outcome help = runArgs({"--help"});
-    EXPECT_EQ(help.code, 0);
-    EXPECT_EQ(help.out.rfind("Usage: veskadel-cli", 0), 0u);
-    const Outcome version = runArgs({"--version"});
-    EXPECT_EQ(version.code, 0);
-    EXPECT_EQ(version.out, "veskadel-cli 1.0.0.0\n");
 }
 
 TEST(CliArguments, ReadsOptionValuesInBothSpellings) {
     std::ostringstream err;
     const auto options =
-        cli::Parse({"--target=", "--header", "h.txt", "--footer=f.txt", "--", "-x", "-"}, err);
+        cli::Parse({"--target=", "-H", "h.txt", "--footer=f.txt", "-sS.ini", "--", "-x", "-"}, err);
     ASSERT_TRUE(options.has_value());
     EXPECT_EQ(options->target, std::optional<std::string>(""));
     EXPECT_EQ(options->headerFile, std::optional<std::string>("h.txt"));
     EXPECT_EQ(options->footerFile, std::optional<std::string>("f.txt"));
+    EXPECT_EQ(options->settingsFile, std::optional<std::string>("S.ini"));
     EXPECT_EQ(options->files, (std::vector<std::string>{"-x", "-"}));
 }
 
@@ -266,6 +297,71 @@ TEST_F(CliRun, LeavesNothingBehindWhenInterrupted) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+TEST_F(CliRun, TakesHeaderAndFooterFromTheSettingsAskedFor) {
+    const std::string data = dir.file("nav.txt");
+    WriteBytes(data, "<ITEM a,|b|>\n");
+    const std::string ini = dir.file("site.ini");
+    WriteBytes(ini,
+               "[header]\r\n<P>site</P>\r\n[/header]\r\n[footer]\r\n<P>end</P>\r\n[/footer]\r\n");
+    const std::string page = dir.file("o.htm");
+    const std::string item = "<LI><A HREF=\"b\">a</A></LI>\r\n";
+    ASSERT_EQ(shell("--settings " + ini + " " + data + " " + page), 0);
+    EXPECT_EQ(ReadBytes(page), "<P>site</P>\r\n<UL>\r\n" + item + "</UL>\r\n<P>end</P>\r\n");
+    ASSERT_EQ(shell("-s " + ini + " --footer " + footer + " " + data + " " + page), 0);
+    EXPECT_EQ(ReadBytes(page), "<P>site</P>\r\n<UL>\r\n" + item + "</UL>\r\n</BODY></HTML>\r\n");
+    ASSERT_EQ(shell("--no-settings " + data + " " + page), 0);
+    EXPECT_EQ(ReadBytes(page), "<HTML>\r\n<HEAD>\r\n<TITLE>Tarvanel Navigation</TITLE>\r\n"
+                               "</HEAD>\r\n<BODY>\r\n<UL>\r\n" +
+                                   item + "</UL>\r\n</BODY>\r\n</HTML>\r\n");
+    const std::string err = dir.file("err.txt");
+    EXPECT_EQ(shell("--settings " + dir.file("none.ini") + " " + data + " " + page + " 2> " + err),
+              1);
+    EXPECT_EQ(ReadBytes(err), "veskadel-cli: Datei " + dir.file("none.ini") +
+                                  " kann nicht ge\xC3\xB6"
+                                  "ffnet werden: No such file or directory\n");
+}
+
+// Data read from pipes and devices by name, and pages written to the descriptors that
+// the shell set up, give the same page as files do.
+TEST_F(CliRun, ReadsAndWritesWhatAShellHandsIt) {
+    const std::string expected = ReadBytes(TEST_DATA_DIR "/navigation.htm");
+    const std::string page = dir.file("page.htm");
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string cli = std::string("LC_ALL=C timeout 20 ") + VESKADEL_CLI + " " + parts();
+    const std::string commands[] = {
+        "bash -c '" + cli + "<(cat " EXAMPLE_DATA ") " + page + "'",
+        "cat " EXAMPLE_DATA " | " + cli + "/dev/stdin " + page,
+        "(cat " EXAMPLE_DATA " > " + fifo + " &) ; " + cli + fifo + " " + page,
+        cli + EXAMPLE_DATA " /dev/stdout | cat > " + page,
+        cli + EXAMPLE_DATA " /dev/stdout > " + page,
+        cli + EXAMPLE_DATA " /dev/stderr 2> " + page,
+        cli + EXAMPLE_DATA " /dev/fd/7 7> " + page,
+    };
+    for (const std::string& command : commands) {
+        std::filesystem::remove(page);
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 0) << command;
+        EXPECT_EQ(ReadBytes(page), expected) << command;
+    }
+    EXPECT_EQ(dir.entryCount(), 4u);
+}
+
+TEST_F(CliRun, StopsQuietlyWhenItsReaderGoesAway) {
+    std::string lines;
+    for (int i = 0; i < 200000; ++i) {
+        lines += "<ITEM An entry,|entry.html|>\n";
+    }
+    WriteBytes(dir.file("big.txt"), lines);
+    const std::string err = dir.file("err.txt");
+    const std::string command = "bash -c '" + std::string(VESKADEL_CLI) + " " + parts() +
+                                dir.file("big.txt") + " - 2> " + err +
+                                " | head -c 10 > /dev/null; exit ${PIPESTATUS[0]}'";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
+    EXPECT_EQ(ReadBytes(err), "");
+}
+
 TEST_F(CliRun, ReportsEachFindingAsSoonAsItIsFound) {
     Child child({"--check", "-"});
     ASSERT_GT(child.pid, 0);
@@ -308,6 +404,11 @@ TEST_F(CliRun, ChecksDataFilesCompilerStyle) {
     EXPECT_EQ(ReadBytes(err),
               bad + ":2: line matches no marker; the page shows an empty line for it\n" + bad +
                   ":1: heading menu is never closed by </MENU>\n");
+    const std::string cut = dir.file("cut.txt");
+    WriteBytes(cut, std::string("<ITEM a,|b|>\n<ITEM c,|d|>\0<ITEM lost,|l|>\n", 42));
+    EXPECT_EQ(shell("--check " + cut + " 2> " + err), 1);
+    EXPECT_EQ(ReadBytes(err),
+              cut + ":2: a NUL byte ends the data here; the page ignores the 16 bytes after it\n");
     WriteBytes(dir.file("good.txt"), "<ITEM a,|b|>\n");
     EXPECT_EQ(shell("--check " + dir.file("good.txt") + " 2> " + err), 0);
     EXPECT_EQ(ReadBytes(err), "");
@@ -331,7 +432,7 @@ TEST_F(CliRun, ChecksHostileDataFilesWithoutWritingAnything) {
     };
     const Case cases[] = {
         {"garbage.bin", garbage, 1},
-        {"nuls.txt", std::string(1 << 20, '\0'), 0},
+        {"nuls.txt", std::string(1 << 20, '\0'), 1},
         {"crs.txt", std::string(1 << 20, '\r'), 0},
         {"one-line.txt", std::string(20 << 20, 'y'), 1},
     };

@@ -17,8 +17,10 @@ std::vector<std::pair<std::size_t, std::string>> check(const std::vector<std::st
 }
 
 const std::string kNoMarker = "line matches no marker; the page shows an empty line for it";
-const std::string kNoAddress = "entry has no address: it needs two '|' around it";
-const std::string kNoLabel = "entry has no label: it needs a ',' after it";
+const std::string kNoAddress = "entry has no address: it needs one between two '|'";
+const std::string kNoLabel = "entry has no label: it needs one between a blank and a ','";
+const std::string kNoShowAddress = "entry has no address: it needs one between '=' and '|'";
+const std::string kNoShowLabel = "entry has no label: it needs one between '|' and '>'";
 const std::string kUnopened = "</MENU> closes no open heading menu";
 const std::string kUnclosed = "heading menu is never closed by </MENU>";
 
@@ -34,6 +36,13 @@ TEST(DataChecker, ReportsEachBadLineAtItsNumber) {
         {{"just text"}, {{1, kNoMarker}}},
         {{"", "<ITEM Home,|index.html>"}, {{2, kNoAddress}}},
         {{"<ITEM Home|index.html|>"}, {{1, kNoLabel}}},
+        // Judged by what the page gets: an empty address or label is empty, whatever
+        // the line holds.
+        {{"<ITEM Home,||>"}, {{1, kNoAddress}}},
+        {{"<MENU Big,| |>"}, {}},
+        {{"<SHOW URL=a|>"}, {{1, kNoShowLabel}}},
+        {{"<SHOW URL=|text>"}, {{1, kNoShowAddress}}},
+        {{"<SHOW text>"}, {{1, kNoShowAddress}}},
         {{"<MENU Big>"}, {{1, kNoAddress}, {1, kNoLabel}}},
         {{"</MENU>"}, {{1, kUnopened}}},
         // Headings still open are reported at the end, after the line findings.

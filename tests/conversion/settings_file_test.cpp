@@ -21,28 +21,32 @@ TEST(ProgramDirectory, KeepsThePathUpToTheLastSlash) {
     EXPECT_EQ(ProgramDirectory().back(), '/');
 }
 
-TEST(SettingsLocation, StaysBesideTheProgramUnlessThatFolderIsClosed) {
+TEST(SettingsLocation, IsPerUserOnlyForTheInstalledCopy) {
     struct Case {
-        bool fileThere, writable;
+        const char* program;
         const char *xdg, *home;
         std::string path;
         bool perUser;
     };
     const Case cases[] = {
-        {true, false, "/x", "/h", "/opt/t/veskadel.ini", false},
-        {false, true, "/x", "/h", "/opt/t/veskadel.ini", false},
-        {false, false, "/x", "/h", "/x/tarvanel/veskadel.ini", true},
-        {false, false, nullptr, "/h", "/h/.config/tarvanel/veskadel.ini", true},
-        {false, false, "relative", "/h", "/h/.config/tarvanel/veskadel.ini", true},
-        {false, false, "", "/h", "/h/.config/tarvanel/veskadel.ini", true},
-        {false, false, nullptr, nullptr, "/opt/t/veskadel.ini", false},
+        {"/usr/bin/", "/x", "/h", "/x/tarvanel/veskadel.ini", true},
+        {"/usr/bin/", nullptr, "/h", "/h/.config/tarvanel/veskadel.ini", true},
+        {"/usr/bin/", "relative", "/h", "/h/.config/tarvanel/veskadel.ini", true},
+        {"/usr/bin/", "", "/root", "/root/.config/tarvanel/veskadel.ini", true},
+        {"/usr/bin/", nullptr, nullptr, "/usr/bin/veskadel.ini", false},
+        {"/opt/t/", "/x", "/h", "/opt/t/veskadel.ini", false},
+        {"/usr/bin/sub/", "/x", "/h", "/usr/bin/sub/veskadel.ini", false},
+        {"", "/x", "/h", "veskadel.ini", false},
     };
     for (const Case& c : cases) {
-        const auto location =
-            SettingsLocationFor("/opt/t/", c.fileThere, c.writable, c.xdg, c.home);
-        EXPECT_EQ(location.path, c.path);
-        EXPECT_EQ(location.perUser, c.perUser);
+        for (const char* installed : {"/usr/bin", "/usr/bin/"}) {
+            const auto location = SettingsLocationFor(c.program, installed, c.xdg, c.home);
+            EXPECT_EQ(location.path, c.path) << c.program;
+            EXPECT_EQ(location.perUser, c.perUser) << c.program;
+        }
     }
+    // The copy in the build tree is not installed: its settings stay beside it.
+    EXPECT_EQ(DefaultSettingsLocation().path, ProgramDirectory() + "veskadel.ini");
 }
 
 class SettingsFileTest : public ::testing::Test {
