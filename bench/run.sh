@@ -18,4 +18,4 @@ printf '<HTML><BODY>\n' > "$work/h.txt"
 printf '</BODY></HTML>\n' > "$work/f.txt"
 python3 "$root/bench/measure.py" "$root/build/bench/bin/veskadel-cli" "$work/data.txt" \
     "$work/h.txt" "$work/f.txt" "$work" "${RUNS:-9}"
-"$root/build/bench/bench/converter_bench" --benchmark_min_time=0.2
+"$root/build/bench/bin/converter_bench" --benchmark_min_time=0.2

@@ -21,6 +21,7 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev fonts-liberation)
+PACKAGE_PACKAGES=(desktop-file-utils appstream lintian dpkg-dev man-db imagemagick)
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils imagemagick xclip)
 
 # Makes a temporary folder $work and starts Xvfb on display $1; both go on exit.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Remakes the 32x32, 16-colour program icon from the portrait drawing. Needs
-# librsvg2-bin and imagemagick; the result is kept in the repository.
+# Remakes the 32x32, 16-colour program icon and the square desktop icons from the
+# portrait drawing. Needs librsvg2-bin and imagemagick; the results are kept in the
+# repository.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../ui/images"
 tmp=$(mktemp -d)
@@ -10,3 +11,12 @@ convert "$tmp/portrait.png" -crop 100x100+14+16 +repage -resize 32x32 \
     +dither -colors 16 "$tmp/icon.xpm"
 sed 's/^static [a-z ]*\*icon\[\]/static const char* const veskadel_icon[]/' "$tmp/icon.xpm" > veskadel-icon.xpm
 convert veskadel-icon.xpm veskadel.ico
+
+# The square icons for the desktop: the portrait centred on a square, as SVG and as
+# PNG at the sizes of the hicolor theme.
+sed '1s|.*|<svg xmlns="http://www.w3.org/2000/svg" width="78" height="78" viewBox="-7 0 78 78">|' \
+    portrait.svg > veskadel-icon.svg
+mkdir -p icons
+for size in 16 32 48 64 128 256; do
+    rsvg-convert -w "$size" -h "$size" veskadel-icon.svg -o "icons/veskadel-$size.png"
+done

@@ -14,7 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPainter>
 #include <QScrollBar>
+#include <QSvgRenderer>
 #include <QToolButton>
 
 namespace tarvanel::ui {
@@ -25,6 +27,19 @@ QIcon glyph(const QString& name) {
     icon.addPixmap(QPixmap(QStringLiteral(":/images/%1.xpm").arg(name)), QIcon::Normal);
     icon.addPixmap(QPixmap(QStringLiteral(":/images/%1-disabled.xpm").arg(name)), QIcon::Disabled);
     return icon;
+}
+
+// The portrait drawing at 64 x 78, sharp at the screen's pixel ratio. It is drawn
+// with Qt SVG itself, so that it shows without an image plugin.
+QPixmap renderedPortrait(qreal ratio) {
+    QPixmap pixmap(QSize(64, 78) * ratio);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(QStringLiteral(":/images/portrait.svg"));
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
 }
 
 QLabel* makeLabel(QWidget* parent, const char* name, const char* text, QRect geometry,
@@ -119,8 +134,7 @@ void TForm1::buildWorkArea() {
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(200, 216, 64, 78);
-    Image1->setPixmap(
-        QIcon(QStringLiteral(":/images/portrait.svg")).pixmap(QSize(64, 78), devicePixelRatioF()));
+    Image1->setPixmap(renderedPortrait(devicePixelRatioF()));
     Image1->setToolTip(QStringLiteral("The Skelmer"));
     Image1->setToolTipDuration(2500);
 
