@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Takes screenshots of the window under Xvfb: docs/window.png at 1x, and
-# build/screenshots/window-2x.png with Qt's scaling at 2x. Needs a built veskadel.
+# Takes screenshots of the window under Xvfb: docs/window.png at 1x,
+# build/screenshots/window-2x.png with Qt's scaling at 2x, and
+# build/screenshots/open-dialog.png, the file dialog of the first "Browse...", which
+# speaks the platform's German. Needs a built veskadel.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 root=$TARVANEL_ROOT
@@ -23,5 +25,27 @@ shoot() { # scale output
     rm -rf "$work"
     echo "Wrote $out"
 }
+# The open-file dialog, opened with a real click on the first "Browse..." button.
+dialog() {
+    local out=$1 work
+    work=$(mktemp -d)
+    start_xvfb :97
+    cp "$exe" "$work/veskadel"
+    (cd "$work" && LANG=C ./veskadel) &
+    local app=$!
+    local main
+    main=$(xdotool search --sync --name '^Tarvanel$' | head -n 1)
+    sleep 1
+    xdotool mousemove $((225 + 518)) $((123 + 26)) click 1
+    sleep 2
+    local id
+    id=$(xdotool search --onlyvisible --pid "$app" --name '.' | grep -vx "$main" | head -n 1)
+    import -window "$id" "$out"
+    kill "$app" "$XVFB_PID" 2> /dev/null || true
+    wait 2> /dev/null || true
+    rm -rf "$work"
+    echo "Wrote $out"
+}
 shoot 1 "$root/docs/window.png"
 shoot 2 "$root/build/screenshots/window-2x.png"
+dialog "$root/build/screenshots/open-dialog.png"

@@ -9,12 +9,14 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QMimeData>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSvgRenderer>
 #include <QToolButton>
@@ -149,6 +151,26 @@ void TForm1::buildWorkArea() {
     // The check mark stands to the right of the caption.
     SpeedButton1->setLayoutDirection(Qt::RightToLeft);
 
+    // What a screen reader announces for each control; each label names its field.
+    const std::pair<QWidget*, const char*> names[] = {
+        {Eingabe, "TreeNav datafile"}, {SRCdateiOeffner, "Browse for the TreeNav datafile"},
+        {Ausgabe, "HTML outputfile"},  {TGTdateiOeffner, "Browse for the HTML outputfile"},
+        {HeaderBox, "HTML header"},    {FooterBox, "HTML footer"},
+        {Image1, "The Skelmer"},       {Main, "Target"},
+        {Frame, "Target frame"},       {SpeedButton1, "Create HTML"},
+        {SpeedButton2, "Quit"},
+    };
+    for (const auto& [widget, name] : names) {
+        widget->setAccessibleName(QString::fromUtf8(name));
+    }
+    Label1->setBuddy(Eingabe);
+    Label2->setBuddy(Ausgabe);
+    Label3->setBuddy(HeaderBox);
+    Label4->setBuddy(FooterBox);
+    // A file dropped on a path field replaces its text with the file's path.
+    Eingabe->installEventFilter(this);
+    Ausgabe->installEventFilter(this);
+
     setTabOrder(Eingabe, Ausgabe);
     setTabOrder(Ausgabe, Main);
     setTabOrder(Main, Frame);
@@ -225,7 +247,53 @@ void TForm1::buildInformationPanel() {
     LinkLabel3 = link("LinkLabel3", links::kBugReportAddress, links::kBugReportUrl,
                       {24, 280, 142, 13}, Qt::AlignHCenter);
 
+    Memo1->setAccessibleName(QStringLiteral("About this tool"));
     setTabOrder(FooterBox, Memo1);
+}
+
+namespace {
+
+// The local path of the one file that mime data carries; empty for anything else.
+QString droppedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 ||
+        !data->urls().constFirst().isLocalFile()) {
+        return {};
+    }
+    return data->urls().constFirst().toLocalFile();
+}
+
+} // namespace
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (field == nullptr || (field != Eingabe && field != Ausgabe)) {
+        return QWidget::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (droppedFile(drag->mimeData()).isEmpty()) {
+            drag->ignore();
+        } else {
+            drag->acceptProposedAction();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString path = droppedFile(drop->mimeData());
+        if (path.isEmpty()) {
+            drop->ignore();
+        } else {
+            field->setText(path);
+            drop->acceptProposedAction();
+        }
+        return true;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
 }
 
 void TForm1::guarded(const std::function<void()>& work) {
@@ -245,11 +313,11 @@ void TForm1::guarded(const std::function<void()>& work) {
 void TForm1::FormCreate() {
     guarded([this] {
         const Settings stored = LoadSettings(settings_);
-        // A file written by an older Windows copy is Windows-1252; the next save
-        // writes it in the locale's encoding.
-        const bool windows1252 = !AllValidUtf8(stored.header) || !AllValidUtf8(stored.footer);
-        HeaderBox->setPlainText(TextOfLines(DecodeStoredLines(stored.header, windows1252)));
-        FooterBox->setPlainText(TextOfLines(DecodeStoredLines(stored.footer, windows1252)));
+        // The next save writes the boxes in the encoding the file had, so that what
+        // nobody touched goes back byte for byte; new settings are UTF-8.
+        encoding_ = EncodingOfStoredLines(stored.header, stored.footer);
+        SetBoxLines(*HeaderBox, DecodeLines(stored.header, encoding_));
+        SetBoxLines(*FooterBox, DecodeLines(stored.footer, encoding_));
     });
 }
 
@@ -284,9 +352,12 @@ void TForm1::MainClick() {
 
 void TForm1::StartClick() {
     guarded([this] {
+        // The frame name goes into the page beside the header and footer, so it takes
+        // their encoding; the paths are the system's.
         BuildPage(ToBytes(Eingabe->text()), ToBytes(Ausgabe->text()),
-                  LinesOfText(HeaderBox->toPlainText()), LinesOfText(FooterBox->toPlainText()),
-                  Main->isChecked(), ToBytes(Frame->text()), *this, settings_);
+                  EncodeLines(LinesOfBox(*HeaderBox), encoding_),
+                  EncodeLines(LinesOfBox(*FooterBox), encoding_), Main->isChecked(),
+                  Encode(Frame->text(), encoding_), *this, settings_);
     });
 }
 

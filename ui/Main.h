@@ -5,6 +5,7 @@
 #include "form_dialogs.h"
 #include "page_builder.h"
 #include "settings_file.h"
+#include "text_bridge.h"
 
 #include <QWidget>
 #include <functional>
@@ -71,6 +72,9 @@ class TForm1 : public QWidget, public Messenger {
     void StartClick();
     void SpeedButton2Click();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void FormCreate();
     void buildWorkArea();
@@ -86,6 +90,7 @@ class TForm1 : public QWidget, public Messenger {
     FormDialogs* dialogs_;
     QString lastDataFile_;
     QString lastOutputFile_;
+    TextEncoding encoding_ = TextEncoding::Utf8; // of the settings file
 };
 
 } // namespace tarvanel::ui

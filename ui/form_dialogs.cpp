@@ -1,15 +1,35 @@
 #include "form_dialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTranslator>
 
 namespace tarvanel::ui {
 namespace {
 
+// A message box that stands in the middle of its screen, not over its parent.
+class CentredMessageBox : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (const QScreen* screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+};
+
 void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                  const QString& text) {
-    QMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
+    CentredMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
@@ -40,6 +60,16 @@ std::optional<QString> chooseFile(QWidget* parent, const QString& name, const QS
 }
 
 } // namespace
+
+bool LoadPlatformTexts(QCoreApplication& application) {
+    auto* translator = new QTranslator(&application);
+    if (!translator->load(QStringLiteral("qtbase_de"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
 
 void StandardDialogs::showError(QWidget* parent, const QString& text) {
     showMessage(parent, QMessageBox::Critical, QStringLiteral("Fehler"), text);

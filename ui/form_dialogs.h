@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 
+class QCoreApplication;
 class QFileDialog;
 class QWidget;
 
@@ -25,7 +26,12 @@ class FormDialogs {
     virtual std::optional<QString> chooseOutputFile(QWidget* parent, const QString& previous) = 0;
 };
 
-// The real dialogs.
+// Loads Qt's own German texts, so that the file dialogs and the standard buttons speak
+// the platform's German ("Öffnen", "Abbrechen") whatever the user's locale; false when
+// Qt's translations are not installed.
+bool LoadPlatformTexts(QCoreApplication& application);
+
+// The real dialogs. The message boxes open centred on the screen.
 class StandardDialogs : public FormDialogs {
   public:
     void showError(QWidget* parent, const QString& text) override;

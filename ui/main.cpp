@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
     tarvanel::RemoveTemporaryFilesOn(tarvanel::Interruptions::Session);
     QApplication app(argc, argv);
     app.setStyle(new tarvanel::ui::TooltipTimingStyle);
+    tarvanel::ui::LoadPlatformTexts(app);
     QApplication::setApplicationVersion(QStringLiteral(TARVANEL_VERSION));
     app.setWindowIcon(QIcon(QStringLiteral(":/images/veskadel-icon.xpm")));
     tarvanel::ui::TForm1 form;

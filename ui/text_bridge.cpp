@@ -1,27 +1,40 @@
 #include "text_bridge.h"
 
+#include <QByteArrayView>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace tarvanel::ui {
 namespace {
 
-// Windows-1252 differs from Latin-1 only in 0x80 to 0x9F; 0 marks an unassigned byte,
-// which is kept as the control character of that code.
+// Windows-1252 differs from Latin-1 only in 0x80 to 0x9F; 0 marks the five bytes it
+// leaves undefined, which are kept as the control characters of the same codes.
 constexpr char16_t kWindows1252High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-QString fromWindows1252(std::string_view bytes) {
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size()));
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        const char16_t mapped = (b >= 0x80 && b <= 0x9F) ? kWindows1252High[b - 0x80] : 0;
-        text.append(QChar(mapped != 0 ? mapped : char16_t(b)));
+char16_t fromWindows1252(unsigned char b) {
+    const char16_t mapped = (b >= 0x80 && b <= 0x9F) ? kWindows1252High[b - 0x80] : 0;
+    return mapped != 0 ? mapped : char16_t(b);
+}
+
+// The Windows-1252 byte for a character; -1 when there is none.
+int toWindows1252(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+        return static_cast<int>(c);
     }
-    return text;
+    for (int i = 0; i < 32; ++i) {
+        const char16_t mapped = kWindows1252High[i];
+        if ((mapped != 0 && mapped == c) || (mapped == 0 && c == char32_t(0x80 + i))) {
+            return 0x80 + i;
+        }
+    }
+    return -1;
 }
 
 } // namespace
@@ -34,42 +47,86 @@ QString FromBytes(const std::string& bytes) {
     return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-LineList LinesOfText(const QString& text) {
-    QStringList paragraphs = text.split(QLatin1Char('\n'));
-    if (paragraphs.last().isEmpty()) {
-        paragraphs.removeLast();
+TextEncoding EncodingOfStoredLines(const LineList& header, const LineList& footer) {
+    // Each line on its own: a sequence cut short at the end of one line must not be
+    // completed by the bytes of the next.
+    for (const LineList* lines : {&header, &footer}) {
+        for (const std::string_view line : *lines) {
+            if (!QByteArrayView(line.data(), static_cast<qsizetype>(line.size())).isValidUtf8()) {
+                return TextEncoding::Windows1252;
+            }
+        }
     }
-    LineList lines;
-    for (const QString& paragraph : paragraphs) {
-        lines.append(ToBytes(paragraph));
-    }
-    return lines;
+    return TextEncoding::Utf8;
 }
 
-QString TextOfLines(const QStringList& lines) {
-    QString text = lines.join(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty()) {
-        text += QLatin1Char('\n');
+QString Decode(std::string_view bytes, TextEncoding encoding) {
+    if (encoding == TextEncoding::Utf8) {
+        // A byte-order mark at the start of a line is part of the line, not a hint.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                         QStringDecoder::Flag::ConvertInitialBom);
+        return decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    }
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        text[static_cast<qsizetype>(i)] =
+            QChar(fromWindows1252(static_cast<unsigned char>(bytes[i])));
     }
     return text;
 }
 
-bool AllValidUtf8(const LineList& lines) {
-    for (const std::string_view line : lines) {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        [[maybe_unused]] const QString ignored =
-            decoder(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
-        if (decoder.hasError()) {
-            return false;
+std::string Encode(const QString& text, TextEncoding encoding) {
+    if (encoding == TextEncoding::Utf8) {
+        return text.toUtf8().toStdString();
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(text.size()));
+    for (const char32_t c : text.toUcs4()) {
+        const int b = toWindows1252(c);
+        if (b >= 0) {
+            bytes += static_cast<char>(b);
+        } else {
+            bytes += "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
         }
     }
-    return true;
+    return bytes;
 }
 
-QStringList DecodeStoredLines(const LineList& lines, bool asWindows1252) {
+QStringList LinesOfBox(const QPlainTextEdit& box) {
+    QStringList lines;
+    for (QTextBlock block = box.document()->begin(); block.isValid(); block = block.next()) {
+        lines << block.text();
+    }
+    if (!lines.isEmpty() && lines.last().isEmpty()) {
+        lines.removeLast();
+    }
+    return lines;
+}
+
+LineList EncodeLines(const QStringList& lines, TextEncoding encoding) {
+    LineList encoded;
+    for (const QString& line : lines) {
+        encoded.append(Encode(line, encoding));
+    }
+    return encoded;
+}
+
+void SetBoxLines(QPlainTextEdit& box, const QStringList& lines) {
+    QString text = lines.join(QChar::ParagraphSeparator);
+    if (!lines.isEmpty() && lines.last().isEmpty()) {
+        text += QChar::ParagraphSeparator;
+    }
+    box.document()->setPlainText(QString());
+    QTextCursor cursor(box.document());
+    // Inserted as it stands: plain-text import would drop a leading byte-order mark and
+    // turn no-break spaces into blanks.
+    cursor.insertText(text);
+}
+
+QStringList DecodeLines(const LineList& lines, TextEncoding encoding) {
     QStringList decoded;
     for (const std::string_view line : lines) {
-        decoded.append(asWindows1252 ? fromWindows1252(line) : FromBytes(std::string(line)));
+        decoded.append(Decode(line, encoding));
     }
     return decoded;
 }

@@ -1,5 +1,6 @@
 // The one border between the window's Unicode text and the conversion's bytes: paths
-// and box lines in the locale's encoding, and stored settings that predate it.
+// in the locale's encoding, and the header and footer in the encoding of the settings
+// file they came from, so that text nobody touched goes back byte for byte.
 #pragma once
 
 #include "line_list.h"
@@ -7,22 +8,36 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <string_view>
+
+class QPlainTextEdit;
 
 namespace tarvanel::ui {
 
 std::string ToBytes(const QString& text);
 QString FromBytes(const std::string& bytes);
 
-// The lines of a multi-line box: its paragraphs, where a final empty one (a text
-// ending in a line break) is not a line.
-LineList LinesOfText(const QString& text);
-// The box text whose lines are exactly these lines.
-QString TextOfLines(const QStringList& lines);
+// How the header and footer lines are stored. A settings file is UTF-8 when every one of
+// its stored lines is valid UTF-8; any other file was written by an older Windows copy
+// and is Windows-1252.
+enum class TextEncoding { Utf8, Windows1252 };
+TextEncoding EncodingOfStoredLines(const LineList& header, const LineList& footer);
 
-// Decodes stored lines in the locale's encoding when all of them are valid in it, and
-// as Windows-1252 otherwise, so that files written by older Windows copies lose nothing.
-QStringList DecodeStoredLines(const LineList& lines, bool asWindows1252);
-bool AllValidUtf8(const LineList& lines);
+// Windows-1252 is read with every byte, the five it leaves undefined included, turned
+// into a character that turns back into the same byte. A character that Windows-1252
+// cannot hold is written as an HTML numeric character reference (&#8594;), which a page
+// shows as that character whatever its encoding.
+QString Decode(std::string_view bytes, TextEncoding encoding);
+std::string Encode(const QString& text, TextEncoding encoding);
+
+// The lines of a multi-line box exactly as they stand: its paragraphs, split only at
+// the breaks typed or loaded, with no-break spaces, line separators and byte-order marks
+// kept. A final empty paragraph (a text ending in a line break) is not a line.
+QStringList LinesOfBox(const QPlainTextEdit& box);
+LineList EncodeLines(const QStringList& lines, TextEncoding encoding);
+// Makes the box hold exactly these lines.
+void SetBoxLines(QPlainTextEdit& box, const QStringList& lines);
+QStringList DecodeLines(const LineList& lines, TextEncoding encoding);
 
 // The application's title: the executable's file name without its folder and from its
 // first full stop on, every character after the first in lower case.

@@ -4,13 +4,20 @@
 #include "test_support.h"
 #include "text_bridge.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <sys/stat.h>
 
@@ -44,6 +51,11 @@ struct RecordingDialogs : FormDialogs {
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
+}
+
+// The lines of a box as the window saves them into a UTF-8 settings file.
+LineList boxLines(const QPlainTextEdit* box) {
+    return EncodeLines(LinesOfBox(*box), TextEncoding::Utf8);
 }
 
 } // namespace
@@ -134,8 +146,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(
             form.HeaderBox->toPlainText(),
             QStringLiteral("<HTML>\n<HEAD>\n<TITLE>Tarvanel Navigation</TITLE>\n</HEAD>\n<BODY>"));
-        QCOMPARE(LinesOfText(form.HeaderBox->toPlainText()).size(), 5u);
-        QCOMPARE(LinesOfText(form.FooterBox->toPlainText()).size(), 2u);
+        QCOMPARE(boxLines(form.HeaderBox).size(), 5u);
+        QCOMPARE(boxLines(form.FooterBox).size(), 2u);
         QVERIFY(dialogs.reports.isEmpty());
     }
 
@@ -143,9 +155,8 @@ class MainWindowTest : public QObject {
         WriteBytes(settings().path, "[header]\r\n<HTML>\r\n\r\n<BODY>\r\n\r\n[/header]\r\n"
                                     "[footer]\r\n</HTML>\r\n[/footer]\r\n");
         TForm1 form(settings(), &dialogs);
-        QCOMPARE(LinesOfText(form.HeaderBox->toPlainText()),
-                 (LineList{"<HTML>", "", "<BODY>", ""}));
-        QCOMPARE(LinesOfText(form.FooterBox->toPlainText()), (LineList{"</HTML>"}));
+        QCOMPARE(boxLines(form.HeaderBox), (LineList{"<HTML>", "", "<BODY>", ""}));
+        QCOMPARE(boxLines(form.FooterBox), (LineList{"</HTML>"}));
         // Saving what the boxes hold writes the same file again.
         const std::string before = ReadBytes(settings().path);
         WriteBytes(dir->file("d.txt"), "");
@@ -165,7 +176,7 @@ class MainWindowTest : public QObject {
         file += "[/header]\r\n[footer]\r\n</HTML>\r\n[/footer]\r\n";
         WriteBytes(settings().path, file);
         TForm1 form(settings(), &dialogs);
-        QCOMPARE(LinesOfText(form.HeaderBox->toPlainText()), header);
+        QCOMPARE(boxLines(form.HeaderBox), header);
         WriteBytes(dir->file("d.txt"), "");
         form.Eingabe->setText(q(dir->file("d.txt")));
         form.Ausgabe->setText(q(dir->file("o.htm")));
@@ -324,19 +335,182 @@ class MainWindowTest : public QObject {
         }
     }
 
-    void convertsBetweenBoxTextAndLines() {
-        const std::pair<QString, LineList> cases[] = {
-            {QString(), {}},
-            {QStringLiteral("a"), {"a"}},
-            {QStringLiteral("\n"), {""}},
-            {QStringLiteral("a\n\n"), {"a", ""}},
-            {QStringLiteral("a\nb"), {"a", "b"}},
+    void keepsEveryCharacterOfTheBoxLines() {
+        QPlainTextEdit box;
+        const QStringList cases[] = {
+            {},
+            {QStringLiteral("a")},
+            {QString()},
+            {QStringLiteral("a"), QString()},
+            {QStringLiteral("a"), QStringLiteral("b")},
+            {QStringLiteral(u"no\u00A0break"), QStringLiteral(u"\uFEFFmarked"),
+             QStringLiteral(u"one\u2028line")},
         };
-        for (const auto& [text, lines] : cases) {
-            QCOMPARE(LinesOfText(text), lines);
-            QStringList decoded = DecodeStoredLines(lines, false);
-            QCOMPARE(LinesOfText(TextOfLines(decoded)), lines);
+        for (const QStringList& lines : cases) {
+            SetBoxLines(box, lines);
+            QCOMPARE(LinesOfBox(box), lines);
         }
+    }
+
+    // Each settings file, given as bytes, goes through the real window: it loads, a run
+    // saves it, and the page's header and footer are those that veskadel-cli writes
+    // from the same file.
+    void roundTripsEverySettingsFileByteForByte() {
+        const std::pair<const char*, std::string> files[] = {
+            {"Windows-1252 with a line ending in a sharp s",
+             "[header]\r\nStra\xDF\r\n[/header]\r\n[footer]\r\n</BODY>\r\n[/footer]\r\n"},
+            {"Windows-1252 with 0x80 and the undefined bytes",
+             "[header]\r\n\x80 \x81\x8D\x8F\x90\x9D \x9F\xFF\r\n[/header]\r\n"
+             "[footer]\r\n\x01\x7F\r\n[/footer]\r\n"},
+            {"Windows-1252 with a no-break space",
+             "[header]\r\n<META charset=windows-1252><TITLE>Gr\xFC\xDF"
+             "e \x80</TITLE>\r\nno\xA0"
+             "break\r\n[/header]\r\n[footer]\r\n</BODY>\r\n[/footer]\r\n"},
+            {"UTF-8 with a no-break space, a line separator and a byte-order mark",
+             "[header]\r\nno\xC2\xA0"
+             "break\r\none\xE2\x80\xA8line\r\n\xEF\xBB\xBFmarked\r\n[/header]\r\n"
+             "[footer]\r\n\xC2\xA9 2026\r\n[/footer]\r\n"},
+            {"UTF-8 header and Windows-1252 footer",
+             "[header]\r\n<TITLE>Gr\xC3\xBC\xC3\x9F"
+             "e</TITLE>\r\n[/header]\r\n[footer]\r\n\xA9 2001\r\n[/footer]\r\n"},
+        };
+        WriteBytes(dir->file("nav.txt"), "<ITEM Home,|index.html|>\n");
+        for (const auto& [what, bytes] : files) {
+            WriteBytes(settings().path, bytes);
+            WriteBytes(dir->file("copy.ini"), bytes);
+            dialogs = RecordingDialogs();
+            TForm1 form(settings(), &dialogs);
+            form.Eingabe->setText(q(dir->file("nav.txt")));
+            form.Ausgabe->setText(q(dir->file("window.htm")));
+            form.StartClick();
+            QVERIFY2(dialogs.informations == QStringList{QStringLiteral("HTML created!")}, what);
+            QVERIFY2(ReadBytes(settings().path) == bytes, what);
+            const std::string cli = std::string(VESKADEL_CLI) + " --settings " +
+                                    dir->file("copy.ini") + " " + dir->file("nav.txt") + " " +
+                                    dir->file("cli.htm");
+            QCOMPARE(std::system(cli.c_str()), 0);
+            QVERIFY2(ReadBytes(dir->file("window.htm")) == ReadBytes(dir->file("cli.htm")), what);
+        }
+    }
+
+    void writesWhatWindows1252CannotHoldAsCharacterReferences() {
+        const std::string file = "[header]\r\nStra\xDF"
+                                 "e\r\n[/header]\r\n[footer]\r\n[/footer]\r\n";
+        WriteBytes(settings().path, file);
+        TForm1 form(settings(), &dialogs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.HeaderBox->setFocus();
+        form.HeaderBox->moveCursor(QTextCursor::End);
+        // Typed as a keyboard layout would deliver them.
+        for (const QString& typed : {QStringLiteral(u" \u2192 "), QStringLiteral(u"\U0001F600"),
+                                     QStringLiteral(u" \u00E9")}) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+            QApplication::sendEvent(form.HeaderBox, &key);
+        }
+        WriteBytes(dir->file("nav.txt"), "");
+        form.Eingabe->setText(q(dir->file("nav.txt")));
+        form.Ausgabe->setText(q(dir->file("o.htm")));
+        form.StartClick();
+        const std::string line = "Stra\xDF"
+                                 "e &#8594; &#128512; \xE9";
+        QCOMPARE(ReadBytes(settings().path),
+                 "[header]\r\n" + line + "\r\n[/header]\r\n[footer]\r\n[/footer]\r\n");
+        QCOMPARE(ReadBytes(dir->file("o.htm")), line + "\r\n<UL>\r\n</UL>\r\n");
+    }
+
+    void fillsAPathFieldWithADroppedFile() {
+        TForm1 form(settings(), &dialogs);
+        form.Eingabe->setText(QStringLiteral("/old/path.txt"));
+        auto drop = [&](QLineEdit* field, QMimeData& data) {
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QApplication::sendEvent(field, &enter);
+            QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton,
+                               Qt::NoModifier);
+            QApplication::sendEvent(field, &dropped);
+            return enter.isAccepted() && dropped.isAccepted();
+        };
+        QMimeData file;
+        file.setUrls({QUrl::fromLocalFile(QStringLiteral(u"/site/Navigation ü.txt"))});
+        QVERIFY(drop(form.Eingabe, file));
+        QCOMPARE(form.Eingabe->text(), QStringLiteral(u"/site/Navigation ü.txt"));
+        QVERIFY(drop(form.Ausgabe, file));
+        QCOMPARE(form.Ausgabe->text(), QStringLiteral(u"/site/Navigation ü.txt"));
+        QMimeData text;
+        text.setText(QStringLiteral("typed"));
+        QMimeData remote;
+        remote.setUrls({QUrl(QStringLiteral("https://example.org/nav.txt"))});
+        for (QMimeData* refused : {&text, &remote}) {
+            QVERIFY(!drop(form.Eingabe, *refused));
+            QCOMPARE(form.Eingabe->text(), QStringLiteral(u"/site/Navigation ü.txt"));
+        }
+    }
+
+    void namesEveryControlForAScreenReader() {
+        TForm1 form(settings(), &dialogs);
+        const std::pair<QWidget*, const char*> names[] = {
+            {form.Eingabe, "TreeNav datafile"},
+            {form.Ausgabe, "HTML outputfile"},
+            {form.HeaderBox, "HTML header"},
+            {form.FooterBox, "HTML footer"},
+            {form.Frame, "Target frame"},
+            {form.Main, "Target"},
+            {form.SRCdateiOeffner, "Browse for the TreeNav datafile"},
+            {form.TGTdateiOeffner, "Browse for the HTML outputfile"},
+            {form.SpeedButton1, "Create HTML"},
+            {form.SpeedButton2, "Quit"},
+            {form.Image1, "The Skelmer"},
+            {form.Memo1, "About this tool"},
+        };
+        for (const auto& [widget, name] : names) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY2(accessible != nullptr, name);
+            QCOMPARE(accessible->text(QAccessible::Name), QString::fromUtf8(name));
+        }
+        QCOMPARE(form.Label1->buddy(), form.Eingabe);
+        QCOMPARE(form.Label2->buddy(), form.Ausgabe);
+        QCOMPARE(form.Label3->buddy(), form.HeaderBox);
+        QCOMPARE(form.Label4->buddy(), form.FooterBox);
+    }
+
+    void speaksThePlatformsGermanAndCentresItsMessages() {
+        QVERIFY(LoadPlatformTexts(*qApp));
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        QStringList captions;
+        for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            captions << button->text().remove(QLatin1Char('&'));
+        }
+        QVERIFY2(captions.contains(QStringLiteral(u"Öffnen")), qPrintable(captions.join(',')));
+        QVERIFY2(captions.contains(QStringLiteral("Abbrechen")), qPrintable(captions.join(',')));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        captions.clear();
+        for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            captions << button->text().remove(QLatin1Char('&'));
+        }
+        QVERIFY2(captions.contains(QStringLiteral("Speichern")), qPrintable(captions.join(',')));
+
+        TForm1 form(settings());
+        form.move(0, 0);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QRect shown;
+        QString caption;
+        QTimer::singleShot(100, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->frameGeometry();
+                caption = box->windowTitle();
+                box->accept();
+            }
+        });
+        form.StartClick(); // both paths empty: the error message
+        QCOMPARE(caption, QStringLiteral("Fehler"));
+        const QPoint middle = form.screen()->availableGeometry().center();
+        QVERIFY2(
+            (shown.center() - middle).manhattanLength() <= 2,
+            qPrintable(QStringLiteral("%1,%2").arg(shown.center().x()).arg(shown.center().y())));
     }
 
     void formsTheApplicationTitle() {
