@@ -102,12 +102,17 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
         case 'V':
             options.version = true;
             break;
-        case ':':
-            return usageError("option '" + offending() + "' needs a value");
-        default:
-            return usageError(optopt != 0 && offending().rfind("--", 0) == 0
-                                  ? "option '" + offending() + "' takes no value"
-                                  : "unknown option '" + offending() + "'");
+        default: {
+            // A value given to an option that takes none ("--help=x") is reported as
+            // such; C libraries disagree on which of the two codes they return for it.
+            const std::string arg = argv[static_cast<std::size_t>(optind - 1)];
+            const bool valueGiven = arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos;
+            if (optopt != 0 && valueGiven) {
+                return usageError("option '" + offending() + "' takes no value");
+            }
+            return usageError(c == ':' ? "option '" + offending() + "' needs a value"
+                                       : "unknown option '" + offending() + "'");
+        }
         }
     }
     // getopt_long has moved the file names, wherever they stood, behind the options.

@@ -4,15 +4,50 @@
 #include "file_io.h"
 
 #include <clocale>
-#include <csignal>
 #include <iostream>
+#include <streambuf>
+#include <string>
+
+namespace {
+
+// Standard error through the platform's file layer, which gives a console the text in
+// its own code page.
+class ErrorStream : public std::streambuf {
+  public:
+    ~ErrorStream() override { sync(); }
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (c != traits_type::eof()) {
+            pending_ += traits_type::to_char_type(c);
+        }
+        return c;
+    }
+    std::streamsize xsputn(const char* text, std::streamsize size) override {
+        pending_.append(text, static_cast<std::size_t>(size));
+        return size;
+    }
+    int sync() override {
+        tarvanel::WriteText(2, pending_);
+        pending_.clear();
+        return 0;
+    }
+
+  private:
+    std::string pending_;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    // A reader that goes away, as head does, ends the converter quietly, as it ends
-    // cat, even when the caller had the signal ignored.
-    std::signal(SIGPIPE, SIG_DFL);
+    tarvanel::UseBinaryStandardStreams();
+    tarvanel::EndQuietlyWhenTheReaderGoes();
     tarvanel::RemoveTemporaryFilesOn(tarvanel::Interruptions::Terminal);
-    return tarvanel::cli::Run(std::vector<std::string>(argv + 1, argv + argc), std::cout,
-                              std::cerr);
+    ErrorStream errors;
+    std::ostream err(&errors);
+    const int code =
+        tarvanel::cli::Run(std::vector<std::string>(argv + 1, argv + argc), std::cout, err);
+    err.flush();
+    return code;
 }

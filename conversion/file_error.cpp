@@ -1,5 +1,7 @@
 #include "file_error.h"
 
+#include "file_io.h"
+
 namespace tarvanel {
 
 namespace {
@@ -16,8 +18,8 @@ std::string aboutFile(std::string_view path, std::string_view rest) {
 
 FileError FileError::cannotOpen(std::string_view path, std::string reason) {
     return {Kind::CannotOpen,
-            aboutFile(path, " kann nicht ge\xC3\xB6"
-                            "ffnet werden"),
+            aboutFile(path, SystemText(" kann nicht ge\xC3\xB6"
+                                       "ffnet werden")),
             std::move(reason)};
 }
 

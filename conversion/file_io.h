@@ -2,7 +2,7 @@
 // file, and a writer that never leaves a half-written file in place of a good one.
 // This header is the whole of the conversion's contact with the file system. The
 // system calls behind it sit in one implementation file per platform
-// (file_io_posix.cpp); file_io.cpp holds what all platforms share.
+// (file_io_posix.cpp, file_io_windows.cpp); file_io.cpp holds what all platforms share.
 #pragma once
 
 #include <cstddef>
@@ -127,17 +127,32 @@ PathKind KindOf(const std::string& path);
 inline bool FileExists(const std::string& path) {
     return KindOf(path) == PathKind::File;
 }
-// Whether new files may be made in folder ("" is the current folder).
-bool FolderWritable(const std::string& folder);
 // Makes folder and the folders above it where they are missing; false when it cannot.
 bool MakeFolders(const std::string& folder);
+// The folder part of a path, up to its last separator; "" when it has none.
+std::string FolderOf(const std::string& path);
 // The full path of the running executable; empty when the system does not tell.
 std::string ExecutablePath();
+// The characters that separate the folders of the platform's paths.
+std::string_view FolderSeparators();
+
+// The program's own 8-bit text for a UTF-8 literal: the same bytes where the system's
+// text is UTF-8, the ANSI code page's bytes where it is not.
+std::string SystemText(std::string_view utf8);
+// Writes text to an open descriptor (2 for standard error) so that its reader can read
+// it: a console gets it in its own code page. Failures are ignored.
+void WriteText(int fd, std::string_view text);
 
 // Which interruptions remove the temporary files of unfinished writers and then end
 // the program with 128 + the signal's number: a terminal's (interrupt, quit, hang-up,
 // terminate), or a session's (hang-up, terminate), for a program with a window.
 enum class Interruptions { Terminal, Session };
 void RemoveTemporaryFilesOn(Interruptions interruptions);
+// Makes standard input, output and error carry bytes unchanged, where the system would
+// otherwise translate line ends.
+void UseBinaryStandardStreams();
+// When the reader of an output pipe goes away, the program ends at once and quietly, as
+// cat does, where the system tells it so.
+void EndQuietlyWhenTheReaderGoes();
 
 } // namespace tarvanel

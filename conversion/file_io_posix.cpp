@@ -577,10 +577,6 @@ PathKind KindOf(const std::string& path) {
     return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
 }
 
-bool FolderWritable(const std::string& folder) {
-    return ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
-}
-
 bool MakeFolders(const std::string& folder) {
     if (folder.empty() || KindOf(folder) == PathKind::Folder) {
         return true;
@@ -592,10 +588,35 @@ bool MakeFolders(const std::string& folder) {
     return ::mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 std::string ExecutablePath() {
     char path[PATH_MAX + 1];
     const ssize_t n = ::readlink("/proc/self/exe", path, PATH_MAX);
     return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+std::string_view FolderSeparators() {
+    return "/";
+}
+
+std::string SystemText(std::string_view utf8) {
+    return std::string(utf8);
+}
+
+void WriteText(int fd, std::string_view text) {
+    writeAll(fd, text.data(), text.size());
+}
+
+void UseBinaryStandardStreams() {
+    // POSIX streams are bytes already.
+}
+
+void EndQuietlyWhenTheReaderGoes() {
+    ::signal(SIGPIPE, SIG_DFL);
 }
 
 void RemoveTemporaryFilesOn(Interruptions interruptions) {

@@ -24,7 +24,7 @@ LineList linesBetween(const LineList& file, std::string_view open, std::string_v
 } // namespace
 
 std::string ProgramDirectory(std::string_view executablePath) {
-    const auto slash = executablePath.rfind('/');
+    const auto slash = executablePath.find_last_of(FolderSeparators());
     return slash == std::string_view::npos ? std::string()
                                            : std::string(executablePath.substr(0, slash + 1));
 }
@@ -87,7 +87,7 @@ void SaveSettings(const LineList& headerLines, const LineList& footerLines,
                   const SettingsLocation& location) {
     if (location.perUser) {
         // A failure here shows up as the file not being creatable just below.
-        MakeFolders(ProgramDirectory(location.path));
+        MakeFolders(FolderOf(location.path));
     }
     // Written line by line, so that large sections are not copied once more.
     OutputFile file(location.path);

@@ -22,8 +22,8 @@ struct Settings {
     LineList footer;
 };
 
-// The folder of an executable's path, up to and including its last '/'; empty when
-// the path has none.
+// The folder of an executable's path, up to and including its last folder separator
+// ('/' here, '\\' on Windows); empty when the path has none.
 std::string ProgramDirectory(std::string_view executablePath);
 // The folder of the running executable.
 std::string ProgramDirectory();

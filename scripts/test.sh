@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the unit tests with warnings as errors, the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, short fuzzing runs, and the
-# package check.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, short fuzzing runs, the Windows
+# build under Wine, and the package check.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
@@ -28,6 +28,9 @@ cmake --build build/fuzz -j "$jobs"
 for target in convert_line_fuzz line_splitter_fuzz; do
     build/fuzz/bin/$target -max_total_time="${FUZZ_SECONDS:-20}" -max_len=4096 -print_final_stats=0 2>&1 | tail -n 2
 done
+
+# The converter and the library built for Windows and tested under Wine.
+bash scripts/test-windows.sh
 
 # The package: installed files, desktop entry, metainfo, the .deb and lintian.
 bash scripts/check-package.sh

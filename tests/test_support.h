@@ -4,27 +4,39 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <grp.h>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
+
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace tarvanel::testing {
 
 class TempDir {
   public:
     TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tarvanel-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        const auto base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const auto candidate =
+                base / ("tarvanel-test-" + std::to_string(random() % 1000000007));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) {
+                path_ = candidate;
+            }
         }
-        path_ = pattern;
+        if (path_.empty()) {
+            throw std::runtime_error("no temporary folder");
+        }
     }
     ~TempDir() {
         std::error_code ignored;
@@ -57,6 +69,7 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
+#ifndef _WIN32
 // Runs work in a child process as the user and group nobody (65534), as an ordinary
 // user without privileges would; returns its result, or -1 when it did not finish.
 inline int AsNobody(const std::function<int()>& work) {
@@ -94,5 +107,7 @@ inline std::vector<std::string> UnnamedFilesOf(const std::string& process,
 inline void OpenToEveryone(const std::filesystem::path& folder) {
     std::filesystem::permissions(folder, std::filesystem::perms::all);
 }
+
+#endif
 
 } // namespace tarvanel::testing

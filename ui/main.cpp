@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QSysInfo>
 #include <cstdio>
 #include <string>
 
@@ -39,7 +40,13 @@ int main(int argc, char** argv) {
                      argv[argc - 1]);
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+    // Where windows go through X11 or Wayland, a missing display is said plainly rather
+    // than left to abort the toolkit; Windows and macOS always have their own.
+    const QString kernel = QSysInfo::kernelType();
+    const bool displayServer =
+        kernel != QLatin1String("winnt") && kernel != QLatin1String("darwin");
+    if (displayServer && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fputs("veskadel: no display to open the window on (DISPLAY is not set)\n", stderr);
         return 1;

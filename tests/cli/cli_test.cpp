@@ -4,29 +4,56 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <random>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#endif
 
 namespace tarvanel {
 namespace {
 
 using testing::ReadBytes;
 using testing::TempDir;
-using testing::UnnamedFilesOf;
 using testing::WriteBytes;
 
-// Runs the real executable through the shell, in the C locale so that the system's
-// reasons are in English; returns its exit code.
-int shell(const std::string& arguments) {
-    const int status =
-        std::system(("LC_ALL=C " + std::string(VESKADEL_CLI) + " " + arguments).c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// One argument for the system's command interpreter, quoted as it needs.
+std::string quote(const std::string& argument) {
+#ifdef _WIN32
+    return "\"" + argument + "\"";
+#else
+    return "'" + argument + "'";
+#endif
 }
+
+// The exit code in what std::system returned; -1 when the command did not exit.
+int exitCode(int status) {
+#ifdef _WIN32
+    return status;
+#else
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+}
+
+// Runs the real executable through the system's command interpreter, in the C locale
+// so that the system's reasons are in English; returns its exit code.
+int shell(const std::string& arguments) {
+#ifdef _WIN32
+    // cmd takes a command that starts with a quote whole only inside another pair.
+    const std::string command = "\"" + quote(VESKADEL_CLI) + " " + arguments + "\"";
+#else
+    const std::string command = "LC_ALL=C " + quote(VESKADEL_CLI) + " " + arguments;
+#endif
+    return exitCode(std::system(command.c_str()));
+}
+
+#ifndef _WIN32
+using testing::UnnamedFilesOf;
 
 // The executable running with pipes on its standard input and standard error.
 struct Child {
@@ -100,6 +127,7 @@ struct Child {
         return text.substr(0, text.find('\n'));
     }
 };
+#endif
 
 // Each row runs the converter in a folder that holds nav.txt and answers.ini; the
 // files left there afterwards are listed, sorted.
@@ -135,10 +163,15 @@ TEST(CliArguments, ParsesAsGnuToolsDo) {
         TempDir dir;
         WriteBytes(dir.file("nav.txt"), "<ITEM a,|b|>\n");
         WriteBytes(dir.file("answers.ini"), "[header]\n[/header]\n");
+#ifdef _WIN32
+        const std::string command = "cd /d " + quote(dir.path().string()) + " && " +
+                                    quote(VESKADEL_CLI) + " " + c.arguments +
+                                    " > stdout.txt 2> stderr.txt";
+#else
         const std::string command = "cd " + dir.path().string() + " && LC_ALL=C " + VESKADEL_CLI +
                                     " " + c.arguments + " > stdout.txt 2> stderr.txt";
-        const int status = std::system(command.c_str());
-        EXPECT_EQ(WEXITSTATUS(status), c.code) << c.arguments;
+#endif
+        EXPECT_EQ(exitCode(std::system(command.c_str())), c.code) << c.arguments;
         const std::string out = ReadBytes(dir.file("stdout.txt"));
         if (c.out == "usage") {
             EXPECT_EQ(out.rfind("Usage: veskadel-cli [OPTION]... DATAFILE OUTPUTFILE\n", 0), 0u)
@@ -195,7 +228,7 @@ TEST_F(CliRun, ConvertsTheBundledExample) {
 
 TEST_F(CliRun, WritesAnEmptyTargetWhenAskedFor) {
     WriteBytes(dir.file("d.txt"), "<ITEM a,|b|>\n");
-    ASSERT_EQ(shell("--target '' " + parts() + dir.file("d.txt") + " " + dir.file("o.htm")), 0);
+    ASSERT_EQ(shell("--target= " + parts() + dir.file("d.txt") + " " + dir.file("o.htm")), 0);
     EXPECT_NE(ReadBytes(dir.file("o.htm")).find("<A HREF=\"b\" TARGET=\"\">a</A>"),
               std::string::npos);
 }
@@ -216,16 +249,23 @@ TEST_F(CliRun, PipesGiveTheSameBytesAsFiles) {
 }
 
 TEST_F(CliRun, ReportsAFailureOnStandardError) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the system's reasons and /dev/full are POSIX's";
+#else
     const std::string err = dir.file("err.txt");
     EXPECT_EQ(shell("--target x " + parts() + "nav-missing.txt out.htm 2> " + err), 1);
     EXPECT_EQ(ReadBytes(err), "veskadel-cli: Datei nav-missing.txt kann nicht ge\xC3\xB6"
                               "ffnet werden: No such file or directory\n");
     EXPECT_EQ(shell(parts() + EXAMPLE_DATA " /dev/full 2> " + err), 1);
     EXPECT_EQ(ReadBytes(err), "veskadel-cli: Stream-Write-Fehler: No space left on device\n");
+#endif
 }
 
 // A data source that cannot be read to its end fails the run, and the old page stays.
 TEST_F(CliRun, FailsOnReadErrorsAndKeepsTheOldPage) {
+#ifdef _WIN32
+    GTEST_SKIP() << "/proc is Linux";
+#else
     const std::string page = dir.file("good.htm");
     WriteBytes(page, "good page");
     const std::string err = dir.file("err.txt");
@@ -244,9 +284,13 @@ TEST_F(CliRun, FailsOnReadErrorsAndKeepsTheOldPage) {
         EXPECT_EQ(ReadBytes(page), "good page");
     }
     EXPECT_EQ(dir.entryCount(), 4u);
+#endif
 }
 
 TEST_F(CliRun, WritesAPipeOnlyWhenItHasAReader) {
+#ifdef _WIN32
+    GTEST_SKIP() << "named pipes are POSIX";
+#else
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string err = dir.file("err.txt");
@@ -259,11 +303,15 @@ TEST_F(CliRun, WritesAPipeOnlyWhenItHasAReader) {
                                 " " + fifo + "; code=$?; wait; exit $code'";
     ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
     EXPECT_EQ(ReadBytes(received), ReadBytes(TEST_DATA_DIR "/navigation.htm"));
+#endif
 }
 
 // Interrupted while it writes, the converter removes what it made and leaves the old
 // page whole; even a kill leaves no temporary file, because it never had a name.
 TEST_F(CliRun, LeavesNothingBehindWhenInterrupted) {
+#ifdef _WIN32
+    GTEST_SKIP() << "signals and /proc are POSIX";
+#else
     const std::string page = dir.file("page.htm");
     WriteBytes(page, "old page");
     ::chmod(page.c_str(), 0640);
@@ -295,6 +343,7 @@ TEST_F(CliRun, LeavesNothingBehindWhenInterrupted) {
     struct stat st {};
     ::stat(page.c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+#endif
 }
 
 TEST_F(CliRun, TakesHeaderAndFooterFromTheSettingsAskedFor) {
@@ -313,17 +362,22 @@ TEST_F(CliRun, TakesHeaderAndFooterFromTheSettingsAskedFor) {
     EXPECT_EQ(ReadBytes(page), "<HTML>\r\n<HEAD>\r\n<TITLE>Tarvanel Navigation</TITLE>\r\n"
                                "</HEAD>\r\n<BODY>\r\n<UL>\r\n" +
                                    item + "</UL>\r\n</BODY>\r\n</HTML>\r\n");
+#ifndef _WIN32 // the system's reason differs
     const std::string err = dir.file("err.txt");
     EXPECT_EQ(shell("--settings " + dir.file("none.ini") + " " + data + " " + page + " 2> " + err),
               1);
     EXPECT_EQ(ReadBytes(err), "veskadel-cli: Datei " + dir.file("none.ini") +
                                   " kann nicht ge\xC3\xB6"
                                   "ffnet werden: No such file or directory\n");
+#endif
 }
 
 // Data read from pipes and devices by name, and pages written to the descriptors that
 // the shell set up, give the same page as files do.
 TEST_F(CliRun, ReadsAndWritesWhatAShellHandsIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a POSIX shell, pipes by name and /dev";
+#else
     const std::string expected = ReadBytes(TEST_DATA_DIR "/navigation.htm");
     const std::string page = dir.file("page.htm");
     const std::string fifo = dir.file("fifo");
@@ -345,9 +399,13 @@ TEST_F(CliRun, ReadsAndWritesWhatAShellHandsIt) {
         EXPECT_EQ(ReadBytes(page), expected) << command;
     }
     EXPECT_EQ(dir.entryCount(), 4u);
+#endif
 }
 
 TEST_F(CliRun, StopsQuietlyWhenItsReaderGoesAway) {
+#ifdef _WIN32
+    GTEST_SKIP() << "SIGPIPE is POSIX";
+#else
     std::string lines;
     for (int i = 0; i < 200000; ++i) {
         lines += "<ITEM An entry,|entry.html|>\n";
@@ -360,9 +418,13 @@ TEST_F(CliRun, StopsQuietlyWhenItsReaderGoesAway) {
     const int status = std::system(command.c_str());
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
     EXPECT_EQ(ReadBytes(err), "");
+#endif
 }
 
 TEST_F(CliRun, ReportsEachFindingAsSoonAsItIsFound) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the pipes are set up with fork";
+#else
     Child child({"--check", "-"});
     ASSERT_GT(child.pid, 0);
     ASSERT_EQ(::write(child.in, "<ITEM a,|b|>\nstray\n", 19), 19);
@@ -370,9 +432,13 @@ TEST_F(CliRun, ReportsEachFindingAsSoonAsItIsFound) {
               "-:2: line matches no marker; the page shows an empty line for it");
     child.closeInput();
     EXPECT_EQ(child.wait(), 1);
+#endif
 }
 
 TEST_F(CliRun, SaysSoWhenMemoryRunsOut) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the memory limit (ulimit -v) is POSIX";
+#else
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #else
@@ -389,6 +455,7 @@ TEST_F(CliRun, SaysSoWhenMemoryRunsOut) {
         EXPECT_EQ(ReadBytes(err), "veskadel-cli: out of memory\n") << arguments;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("o.htm")));
+#endif
 #endif
 }
 
@@ -412,11 +479,13 @@ TEST_F(CliRun, ChecksDataFilesCompilerStyle) {
     WriteBytes(dir.file("good.txt"), "<ITEM a,|b|>\n");
     EXPECT_EQ(shell("--check " + dir.file("good.txt") + " 2> " + err), 0);
     EXPECT_EQ(ReadBytes(err), "");
+#ifndef _WIN32 // the system's reason differs
     EXPECT_EQ(shell("--check " + dir.file("good.txt") + " " + dir.file("none.txt") + " 2> " + err),
               2);
     EXPECT_EQ(ReadBytes(err), "veskadel-cli: Datei " + dir.file("none.txt") +
                                   " kann nicht ge\xC3\xB6"
                                   "ffnet werden: No such file or directory\n");
+#endif
 }
 
 TEST_F(CliRun, ChecksHostileDataFilesWithoutWritingAnything) {
@@ -454,7 +523,7 @@ TEST_F(CliRun, ConvertsBetweenPathsWithBlanksAndNonAsciiCharacters) {
     const std::string data = dir.file("Navigation \xC3\xBC\xE6\x97\xA5.txt");
     const std::string page = dir.file("Seite \xC3\xA9.htm");
     WriteBytes(data, "<ITEM Start,|index.html|>\n");
-    ASSERT_EQ(shell(parts() + "'" + data + "' '" + page + "'"), 0);
+    ASSERT_EQ(shell(parts() + quote(data) + " " + quote(page)), 0);
     EXPECT_NE(ReadBytes(page).find("<LI><A HREF=\"index.html\">Start</A></LI>"), std::string::npos);
 }
 

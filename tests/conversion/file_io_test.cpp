@@ -3,23 +3,25 @@
 #include "page_builder.h"
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 namespace tarvanel {
 namespace {
 
-using testing::AsNobody;
-using testing::OpenToEveryone;
 using testing::ReadBytes;
 using testing::TempDir;
-using testing::UnnamedFilesOf;
 using testing::WriteBytes;
 
 const std::string kCreateTail = " kann nicht erstellt werden";
@@ -35,6 +37,66 @@ std::string replaceWith(const std::string& path, const std::string& content) {
     }
     return {};
 }
+
+#ifdef _WIN32
+
+// Another program's hold on a file: open with the given access and sharing.
+class Holder {
+  public:
+    Holder(const std::string& path, DWORD access, DWORD sharing)
+        : handle_(::CreateFileA(path.c_str(), access, sharing, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~Holder() { ::CloseHandle(handle_); }
+    bool holds() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+  private:
+    HANDLE handle_;
+};
+
+TEST(InputFile, IsRefusedWhileAnotherProgramWritesTheFile) {
+    TempDir dir;
+    const std::string data = dir.file("nav.txt");
+    WriteBytes(data, "<ITEM a,|b|>\n");
+    {
+        Holder writer(data, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_TRUE(writer.holds());
+        try {
+            InputFile in(data);
+            ADD_FAILURE() << "opened a file that another program writes";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.kind(), FileError::Kind::CannotOpen);
+        }
+    }
+    Holder reader(data, GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_TRUE(reader.holds());
+    InputFile in(data);
+    char buffer[32];
+    EXPECT_EQ(in.read(buffer, sizeof buffer), 13u);
+}
+
+TEST(OutputFile, KeepsAPageThatAnotherProgramHoldsOpen) {
+    TempDir dir;
+    const std::string page = dir.file("nav.htm");
+    WriteBytes(page, "old page");
+    {
+        Holder other(page, GENERIC_READ, FILE_SHARE_READ);
+        ASSERT_TRUE(other.holds());
+        EXPECT_EQ(replaceWith(page, "new page").rfind("Datei " + page + kCreateTail + ": ", 0), 0u);
+    }
+    EXPECT_EQ(ReadBytes(page), "old page");
+    EXPECT_EQ(dir.entryCount(), 1u);
+    EXPECT_EQ(replaceWith(page, "new page"), "");
+    EXPECT_EQ(ReadBytes(page), "new page");
+    EXPECT_EQ(replaceWith(dir.file("fresh.htm"), "fresh"), "");
+    EXPECT_EQ(ReadBytes(dir.file("fresh.htm")), "fresh");
+    EXPECT_EQ(dir.entryCount(), 2u);
+}
+
+#else
+
+using testing::AsNobody;
+using testing::OpenToEveryone;
+using testing::UnnamedFilesOf;
 
 ino_t inodeOf(const std::string& path) {
     struct stat st {};
@@ -286,6 +348,8 @@ TEST(BuildPage, TouchesNothingWhenTheDataCannotBeRead) {
     EXPECT_EQ(ReadBytes(page), "old page");
     EXPECT_EQ(dir.entryCount(), 1u);
 }
+
+#endif
 
 } // namespace
 } // namespace tarvanel

@@ -4,11 +4,14 @@
 #include "test_support.h"
 
 #include <csignal>
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace tarvanel {
 namespace {
@@ -120,6 +123,9 @@ TEST(LineList, LooksUpWholeLinesIgnoringCase) {
 }
 
 TEST(LineList, RefusesToReadWhatIsNotARegularFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "named pipes and /dev/zero are POSIX";
+#else
     TempDir dir;
     ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
     for (const std::string& path : {dir.file("missing.txt"), dir.path().string(), dir.file("pipe"),
@@ -133,10 +139,14 @@ TEST(LineList, RefusesToReadWhatIsNotARegularFile) {
                                                  "ffnet werden");
         }
     }
+#endif
 }
 
 // Writes that fall short: the old content stays and nothing is left beside it.
 TEST(LineList, KeepsTheOldFileWhenAWriteFallsShort) {
+#ifdef _WIN32
+    GTEST_SKIP() << "file-size limits (setrlimit) are POSIX";
+#else
     TempDir dir;
     const std::string path = dir.file("out.txt");
     WriteBytes(path, "old content");
@@ -160,18 +170,26 @@ TEST(LineList, KeepsTheOldFileWhenAWriteFallsShort) {
     EXPECT_EQ(failure, "Stream-Write-Fehler");
     EXPECT_EQ(ReadBytes(path), "old content");
     EXPECT_EQ(dir.entryCount(), 1u);
+#endif
 }
 
 TEST(LineList, ReportsAFullDeviceAsWriteFailure) {
+#ifdef _WIN32
+    GTEST_SKIP() << "/dev/full is Linux";
+#else
     try {
         LineList(Lines(10, "line")).writeFile("/dev/full");
         ADD_FAILURE() << "no failure";
     } catch (const FileError& e) {
         EXPECT_STREQ(e.what(), "Stream-Write-Fehler");
     }
+#endif
 }
 
 TEST(OutputFile, SharesACharacterDeviceButNotAPipe) {
+#ifdef _WIN32
+    GTEST_SKIP() << "/dev/null and named pipes are POSIX";
+#else
     // Two runs may write to /dev/null at once.
     OutputFile first("/dev/null");
     EXPECT_NO_THROW(OutputFile("/dev/null").commit());
@@ -191,6 +209,7 @@ TEST(OutputFile, SharesACharacterDeviceButNotAPipe) {
     }
     writer.commit();
     ::close(reader);
+#endif
 }
 
 } // namespace

@@ -6,8 +6,11 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <random>
+
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 namespace tarvanel {
 namespace {
@@ -22,8 +25,9 @@ struct RecordingMessenger : Messenger {
     void showInformation(const std::string& m) override { informations.push_back(m); }
 };
 
-const std::string kOpenTail = " kann nicht ge\xC3\xB6"
-                              "ffnet werden";
+// In the program's own 8-bit text, as the messages are.
+const std::string kOpenTail = SystemText(" kann nicht ge\xC3\xB6"
+                                         "ffnet werden");
 const std::string kCreateTail = " kann nicht erstellt werden";
 
 class BuildPageTest : public ::testing::Test {
@@ -130,8 +134,10 @@ TEST_F(BuildPageTest, StopsBeforeThePageWhenTheSettingsCannotBeSaved) {
     WriteBytes(output, "old page");
     std::filesystem::create_directory(settings.path);
     EXPECT_EQ(failureOf(data, output), "Datei " + settings.path + kCreateTail);
+#ifndef _WIN32
     settings.path = "/dev/full";
     EXPECT_EQ(failureOf(data, output), "Stream-Write-Fehler");
+#endif
     EXPECT_EQ(ReadBytes(output), "old page");
     EXPECT_EQ(dir.entryCount(), 3u);
 }
@@ -146,12 +152,17 @@ TEST_F(BuildPageTest, SavesTheSettingsBeforeAnOutputThatCannotBeCreated) {
         EXPECT_TRUE(std::filesystem::is_regular_file(settings.path));
     }
     EXPECT_FALSE(std::filesystem::exists("   "));
+#ifndef _WIN32
     EXPECT_EQ(failureOf(data, "/dev/full"), "Stream-Write-Fehler");
+#endif
     EXPECT_TRUE(messenger.informations.empty());
     EXPECT_EQ(dir.entryCount(), 3u);
 }
 
 TEST_F(BuildPageTest, KeepsTheOldPageWhenTheWriteFallsShort) {
+#ifdef _WIN32
+    GTEST_SKIP() << "file-size limits (setrlimit) are POSIX";
+#else
     std::string text;
     // Several megabytes, so that the write fails while the data is still being read.
     for (int i = 0; i < 80000; ++i) {
@@ -174,6 +185,7 @@ TEST_F(BuildPageTest, KeepsTheOldPageWhenTheWriteFallsShort) {
     EXPECT_EQ(ReadBytes(output), "old page");
     EXPECT_TRUE(std::filesystem::is_regular_file(settings.path)); // saved before the failure
     EXPECT_EQ(dir.entryCount(), 3u);
+#endif
 }
 
 TEST_F(BuildPageTest, BuildsThePageFromTheWholeDataFileWhenItIsAlsoTheOutput) {
@@ -234,7 +246,9 @@ TEST_F(BuildPageTest, ConvertsHostileDataFilesLineForLine) {
 
 TEST_F(BuildPageTest, WorksWithNonAsciiPaths) {
     const std::string folder = dir.file("D\xC3\xA4ten \xE6\x97\xA5\xE6\x9C\xAC");
-    std::filesystem::create_directory(folder);
+    // Made by the program's own file layer: the standard library may read the bytes of a
+    // name in another code page than the system's calls do.
+    ASSERT_TRUE(MakeFolders(folder));
     const std::string nonAsciiData = folder + "/Navi \xC3\xBC.txt";
     const std::string nonAsciiOutput = folder + "/Seite \xC3\xA9.htm";
     WriteBytes(nonAsciiData, "<ITEM \xC3\x9C,|\xC3\xBC.html|>\n");
@@ -246,6 +260,9 @@ TEST_F(BuildPageTest, WorksWithNonAsciiPaths) {
 }
 
 TEST_F(BuildPageTest, KeepsPermissionsAndWritesThroughALink) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permissions and symbolic links";
+#else
     WriteBytes(data, "<ITEM a,|b|>\n");
     const std::string real = dir.file("real.htm");
     WriteBytes(real, "old");
@@ -257,9 +274,13 @@ TEST_F(BuildPageTest, KeepsPermissionsAndWritesThroughALink) {
     struct stat st {};
     ::stat(real.c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+#endif
 }
 
 TEST_F(BuildPageTest, CreatesANewPageWithTheUsualPermissions) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the umask is POSIX";
+#else
     WriteBytes(data, "");
     const mode_t old = ::umask(022);
     run(data, output);
@@ -267,6 +288,7 @@ TEST_F(BuildPageTest, CreatesANewPageWithTheUsualPermissions) {
     struct stat st {};
     ::stat(output.c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
+#endif
 }
 
 TEST(AssemblePage, MatchesTheStreamedPage) {

@@ -12,13 +12,21 @@ using testing::TempDir;
 using testing::WriteBytes;
 using Lines = std::vector<std::string>;
 
-TEST(ProgramDirectory, KeepsThePathUpToTheLastSlash) {
+TEST(ProgramDirectory, KeepsThePathUpToTheLastSeparator) {
+#ifdef _WIN32
+    // Only the backslash separates folders here.
+    EXPECT_EQ(ProgramDirectory("C:\\Programme\\Tarvanel\\veskadel.exe"),
+              "C:\\Programme\\Tarvanel\\");
+    EXPECT_EQ(ProgramDirectory("a\\b/c"), "a\\");
+    EXPECT_EQ(ProgramDirectory().back(), '\\');
+#else
     EXPECT_EQ(ProgramDirectory("/usr/local/bin/veskadel"), "/usr/local/bin/");
     EXPECT_EQ(ProgramDirectory("/veskadel"), "/");
-    EXPECT_EQ(ProgramDirectory("veskadel"), "");
     EXPECT_EQ(ProgramDirectory("a/b\\c"), "a/");
-    EXPECT_FALSE(ProgramDirectory().empty());
     EXPECT_EQ(ProgramDirectory().back(), '/');
+#endif
+    EXPECT_EQ(ProgramDirectory("veskadel"), "");
+    EXPECT_FALSE(ProgramDirectory().empty());
 }
 
 TEST(SettingsLocation, IsPerUserOnlyForTheInstalledCopy) {
@@ -133,6 +141,9 @@ TEST_F(SettingsFileTest, TreatsAFolderOfThatNameAsNoFileAndCannotSaveOverIt) {
 }
 
 TEST_F(SettingsFileTest, ReportsAFileThatCannotBeRead) {
+#ifdef _WIN32
+    GTEST_SKIP() << "named pipes are POSIX";
+#else
     ASSERT_EQ(::mkfifo(location.path.c_str(), 0600), 0);
     try {
         LoadSettings(location);
@@ -142,6 +153,7 @@ TEST_F(SettingsFileTest, ReportsAFileThatCannotBeRead) {
                                              " kann nicht ge\xC3\xB6"
                                              "ffnet werden");
     }
+#endif
 }
 
 TEST_F(SettingsFileTest, CreatesThePerUserFolderOnSave) {
