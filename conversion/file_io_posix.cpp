@@ -158,10 +158,14 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
 // ---- Reading ---------------------------------------------------------------------
 
 InputFile::InputFile(const std::string& path, Accept accept) : path_(path) {
-    // O_NONBLOCK keeps a pipe without a writer from hanging the open where only
-    // regular files are read.
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
-    int fd = ::open(path.c_str(), flags | O_NONBLOCK);
+    // O_NONBLOCK keeps a pipe without a writer from hanging the open where only regular
+    // files are read. Where pipes are read, one is opened the usual way, which waits
+    // for its writer, so that its data is not taken for an empty file; it is not opened
+    // and closed first, which would make a writer already waiting lose its reader.
+    struct stat named {};
+    const bool pipe =
+        accept == Accept::Any && ::stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (pipe ? 0 : O_NONBLOCK));
     if (fd < 0) {
         throw FileError::cannotOpen(path, lastReason());
     }
@@ -175,15 +179,6 @@ InputFile::InputFile(const std::string& path, Accept accept) : path_(path) {
     } else if (!S_ISREG(st.st_mode)) {
         if (accept == Accept::RegularFile) {
             reason = "not a regular file";
-        } else if (S_ISFIFO(st.st_mode)) {
-            // A pipe is opened again the usual way, which waits for its writer, so that
-            // its data is not taken for an empty file.
-            close();
-            fd = ::open(path.c_str(), flags);
-            if (fd < 0) {
-                throw FileError::cannotOpen(path, lastReason());
-            }
-            native_ = fd;
         } else if (!clearNonBlocking(fd)) {
             reason = lastReason();
         }
