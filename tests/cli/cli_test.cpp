@@ -294,7 +294,10 @@ TEST_F(CliRun, WritesAPipeOnlyWhenItHasAReader) {
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string err = dir.file("err.txt");
-    EXPECT_EQ(shell("--target x " + parts() + EXAMPLE_DATA " " + fifo + " 2> " + err), 1);
+    // Bounded, so that a run that waits for a reader fails the test instead of hanging it.
+    const std::string alone = "LC_ALL=C timeout 20 " + std::string(VESKADEL_CLI) + " --target x " +
+                              parts() + EXAMPLE_DATA " " + fifo + " 2> " + err;
+    EXPECT_EQ(exitCode(std::system(alone.c_str())), 1);
     EXPECT_EQ(ReadBytes(err), "veskadel-cli: Datei " + fifo +
                                   " kann nicht erstellt werden: No such device or address\n");
     const std::string received = dir.file("received.htm");
