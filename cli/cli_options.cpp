@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 #include <getopt.h>
-#include <memory>
 #include <new>
 
 namespace tarvanel::cli {
@@ -250,11 +249,7 @@ int check(const Options& options, std::ostream& err) {
             } source{data, flush};
             ReadLines(source, [&](std::string_view line) { checker.line(line); });
             if (source.nulFound) {
-                constexpr std::size_t kChunk = 1 << 16;
-                const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
-                while (const std::size_t n = data.read(buffer.get(), kChunk)) {
-                    source.ignored += n;
-                }
+                source.ignored += SkipToEnd(data);
                 checker.nul(checker.lines() + (source.nulStartsLine ? 1 : 0), source.ignored);
             }
             checker.finish();

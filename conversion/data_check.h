@@ -27,14 +27,11 @@ class DataChecker {
     void nul(std::size_t line, std::uint64_t ignoredBytes);
     // Reports the heading menus still open at the end, in line order.
     void finish();
-
-  private:
-    Report report_;
-
-  public:
+    // How many lines have been fed.
     std::size_t lines() const { return lineNumber_; }
 
   private:
+    Report report_;
     std::size_t lineNumber_ = 0;
     std::vector<std::size_t> openHeadings_;
     ConvertScratch scratch_;

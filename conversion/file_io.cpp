@@ -9,6 +9,16 @@ constexpr std::size_t kBufferSize = 1 << 20;
 
 } // namespace
 
+std::uint64_t SkipToEnd(InputFile& input) {
+    constexpr std::size_t kChunk = 1 << 16;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
+    std::uint64_t skipped = 0;
+    while (const std::size_t n = input.read(buffer.get(), kChunk)) {
+        skipped += n;
+    }
+    return skipped;
+}
+
 OutputFile::OutputFile(std::string path, Destination destination, bool synced)
     : path_(std::move(path)), destination_(std::move(destination)), synced_(synced) {
     buffer_.reserve(kBufferSize);

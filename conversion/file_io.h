@@ -44,6 +44,10 @@ class InputFile {
     std::string path_;
 };
 
+// Reads the rest of input and throws it away; returns how many bytes that was. A read
+// error throws, as in InputFile::read.
+std::uint64_t SkipToEnd(InputFile& input);
+
 // Where an OutputFile's bytes go. For an existing regular file it is opened for writing
 // through the system first, so that the system's own permission and link protections
 // decide whether it may be written at all. The new content then goes to an unnamed (or,

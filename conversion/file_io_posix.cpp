@@ -245,7 +245,6 @@ struct Destination::State {
     int slot = -1;              // where tempName is remembered for interruptions
     mode_t mode = 0;            // the mode the new content gets
     bool truncateFirst = false; // in place over a regular file: truncate before writing
-    bool done = false;
 
     ~State() {
         if (!tempName.empty() && folder >= 0) {
@@ -273,8 +272,15 @@ struct Destination::State {
             return false;
         }
         // A file system without unnamed files: a hidden one, removed if the run fails.
+        return nameTemporary(false);
+    }
+
+    // Gives the temporary file a fresh hidden name, trying other names while one is
+    // taken: by creating it (link false, temp not open yet) or by linking the open
+    // unnamed file to it. False (errno set) when it cannot.
+    bool nameTemporary(bool link) {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            if (nameTemporary(false)) {
+            if (nameTemporaryOnce(link)) {
                 return true;
             }
             if (errno != EEXIST) {
@@ -284,9 +290,7 @@ struct Destination::State {
         return false;
     }
 
-    // Gives the temporary file a fresh hidden name: by creating it (create set
-    // false, temp not open yet) or by linking the open unnamed file to it.
-    bool nameTemporary(bool link) {
+    bool nameTemporaryOnce(bool link) {
         std::string candidate = temporaryName(name);
         slot = rememberName(folder, candidate);
         if (link) {
@@ -411,7 +415,6 @@ struct Destination::State {
                     throw FileError::writeFailed(lastReason());
                 }
             }
-            done = true;
             return;
         }
         if (synced && ::fsync(temp) != 0) {
@@ -434,7 +437,6 @@ struct Destination::State {
         if (::close(fd) != 0) {
             throw FileError::writeFailed(lastReason());
         }
-        done = true;
     }
 
     void placeNewFile() {
@@ -461,18 +463,9 @@ struct Destination::State {
             copyIntoTarget(synced);
             return;
         }
-        if (tempName.empty()) {
-            bool named = false;
-            for (int attempt = 0; attempt < 100 && !named; ++attempt) {
-                named = nameTemporary(true);
-                if (!named && errno != EEXIST) {
-                    break;
-                }
-            }
-            if (!named) {
-                copyIntoTarget(synced);
-                return;
-            }
+        if (tempName.empty() && !nameTemporary(true)) {
+            copyIntoTarget(synced);
+            return;
         }
         struct stat st {};
         if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||

@@ -55,13 +55,6 @@ LineList AssemblePage(const LineList& dataLines, const PageParts& parts) {
 
 namespace {
 
-void ReadToEnd(InputFile& data) {
-    constexpr std::size_t kChunk = 1 << 16;
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
-    while (data.read(buffer.get(), kChunk) > 0) {
-    }
-}
-
 // Converts the lines of portion into html. With emit, each converted line is handed
 // to it at once rather than collected, so that a huge line is held only once more.
 void ConvertPortion(std::string& html, std::string_view portion, const PageParts& parts,
@@ -223,7 +216,7 @@ void RunConversion(InputFile& data, const std::function<OutputFile()>& openOutpu
     // Reading stops at the first output failure; the rest of the data is still read,
     // so that a data file that cannot be read is reported first.
     if (outputFailure) {
-        ReadToEnd(data);
+        SkipToEnd(data);
     }
     data.close();
     afterRead();

@@ -19,7 +19,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace tarvanel;
 using namespace tarvanel::ui;
@@ -511,6 +514,24 @@ class MainWindowTest : public QObject {
         QVERIFY2(
             (shown.center() - middle).manhattanLength() <= 2,
             qPrintable(QStringLiteral("%1,%2").arg(shown.center().x()).arg(shown.center().y())));
+    }
+
+    // Ended by its session, the window removes what it made and exits with 128 + the
+    // signal, rather than being killed by it.
+    void exitsOnSessionSignals() {
+        for (const int signal : {SIGTERM, SIGHUP}) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::execl(VESKADEL, VESKADEL, static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            QTest::qWait(1500);
+            ::kill(child, signal);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            QVERIFY2(WIFEXITED(status), "killed by the signal instead of exiting");
+            QCOMPARE(WEXITSTATUS(status), 128 + signal);
+        }
     }
 
     void formsTheApplicationTitle() {
