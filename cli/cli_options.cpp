@@ -148,7 +148,7 @@ LineList readLines(const std::string& path) {
 // descriptor, as a shell's redirection set it up; anything else is a file.
 OutputFile openOutput(const std::string& path) {
     if (path == "-" || path == "/dev/stdout") {
-        return OutputFile::standardOutput();
+        return OutputFile::descriptor(1, path);
     }
     if (path == "/dev/stderr") {
         return OutputFile::descriptor(2, path);

@@ -1,9 +1,11 @@
 // veskadel-cli: converts a TreeNav data file to the HTML navigation page without the
 // window, for scripts and site builds.
 #include "cli_options.h"
-#include "file_io.h"
+#include "process_io.h"
 
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -48,6 +50,14 @@ int main(int argc, char** argv) {
     std::ostream err(&errors);
     const int code =
         tarvanel::cli::Run(std::vector<std::string>(argv + 1, argv + argc), std::cout, err);
+    // Output that could not be written is a failure, even of --help, as for any tool
+    // whose output is its work.
+    std::cout.flush();
+    if (!std::cout) {
+        err << "veskadel-cli: write error: " << std::strerror(errno) << "\n";
+        err.flush();
+        return 1;
+    }
     err.flush();
     return code;
 }

@@ -1,6 +1,6 @@
 #include "file_error.h"
 
-#include "file_io.h"
+#include "process_io.h"
 
 namespace tarvanel {
 

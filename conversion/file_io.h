@@ -1,8 +1,8 @@
-// File access as the conversion needs it: a reader that refuses anything but a regular
-// file, and a writer that never leaves a half-written file in place of a good one.
-// This header is the whole of the conversion's contact with the file system. The
-// system calls behind it sit in one implementation file per platform
-// (file_io_posix.cpp, file_io_windows.cpp); file_io.cpp holds what all platforms share.
+// File access as the conversion needs it: a reader that refuses what it should not read,
+// and a writer that never leaves a half-written file in place of a good one.
+// This header is the conversion's whole contact with the file system. The system calls
+// behind it sit in one implementation file per system (file_io_linux.cpp,
+// file_io_windows.cpp); file_io.cpp holds what every system shares.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +20,7 @@ class InputFile {
     // pipe, whose open then waits for a writer, or a device).
     enum class Accept { RegularFile, Any };
     // Any failure to open it (missing, a folder, not accepted, held open for writing
-    // by another copy) throws FileError::cannotOpen with the path as given and the
+    // by another program) throws FileError::cannotOpen with the path as given and the
     // system's reason.
     explicit InputFile(const std::string& path, Accept accept = Accept::RegularFile);
     // Standard input, named "-" in messages; it is not closed.
@@ -48,21 +48,27 @@ class InputFile {
 // error throws, as in InputFile::read.
 std::uint64_t SkipToEnd(InputFile& input);
 
-// Where an OutputFile's bytes go. For an existing regular file it is opened for writing
-// through the system first, so that the system's own permission and link protections
-// decide whether it may be written at all. The new content then goes to an unnamed (or,
-// where the file system cannot, a hidden) temporary file of mode 0600 beside the file
-// that was opened, which replaces it at commit while that name still names the same
-// file. Where no temporary file can be made or put in its place (a folder closed to
-// the user, a sticky folder), the file is truncated and written in place instead.
-// A character device or a pipe that has a reader is written in place; a pipe without
-// a reader, a block device, a folder or a socket is refused. An uncommitted
-// Destination leaves the old file as it was and removes its temporary file.
+// Where an OutputFile's bytes go, decided once when it is opened:
+// - a new file: written to a private temporary file beside it, which takes the name at
+//   commit only if nothing else took it meanwhile;
+// - a replacement: the same, put in place of the existing file at commit, keeping its
+//   owner, group, mode and extended attributes (its ACL among them);
+// - in place: an existing file that may be written but not replaced (its folder is
+//   closed to the user, or it belongs to another user); the content is collected in a
+//   temporary file and copied into the file itself only at commit, under a lock;
+// - a stream: a pipe with a reader, a character device or an open descriptor, written
+//   as the bytes come.
+// An existing file is first opened as a shell's ">>" opens it, so that the system's own
+// permissions and protections decide whether it may be written at all. An uncommitted
+// Destination leaves the old file as it was and no temporary file behind.
 class Destination {
   public:
+    // Whether a file that cannot be replaced whole may be written in place. A settings
+    // file never is: it is replaced whole or not at all.
+    enum class Fallback { InPlace, None };
     // Throws FileError::cannotCreate(path, reason) when the file may not be written.
-    explicit Destination(const std::string& path);
-    // An open descriptor such as standard output, written in place; it is not closed.
+    Destination(const std::string& path, Fallback fallback);
+    // An open descriptor such as standard output, written as it is; it is not closed.
     static Destination descriptor(int fd, const std::string& name);
     Destination(Destination&& other) noexcept;
     Destination& operator=(Destination&&) = delete;
@@ -70,15 +76,18 @@ class Destination {
 
     // Writes everything or throws FileError::writeFailed.
     void write(const char* data, std::size_t size);
-    // Puts the content in place; synced waits for it to reach the disk first. Throws
-    // FileError::cannotCreate when the file can no longer be replaced, or writeFailed.
+    // Puts the content in place; synced waits for it (and for its name) to reach the disk
+    // first. Throws FileError::cannotCreate when the file can no longer be put in place,
+    // or writeFailed.
     void commit(bool synced);
-    // Whether the bytes go straight into the file that input reads.
-    bool overwrites(const InputFile& input) const;
+    // Whether the destination is the file that input reads, however either was named.
+    bool isFileOf(const InputFile& input) const;
+
+    // The system's side, one implementation per system.
+    struct State;
 
   private:
-    struct State;
-    Destination();
+    explicit Destination(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
 
@@ -92,9 +101,9 @@ class OutputFile {
 
     // Throws FileError::cannotCreate(path) when the file cannot be created; a name of
     // nothing but blanks counts as such.
-    explicit OutputFile(const std::string& path, Durability durability = Durability::Synced);
-    // Standard output, named "-", or another open descriptor; it is not closed.
-    static OutputFile standardOutput() { return descriptor(1, "-"); }
+    OutputFile(const std::string& path, Durability durability = Durability::Synced,
+               Destination::Fallback fallback = Destination::Fallback::InPlace);
+    // An open descriptor, such as standard output, named as given; it is not closed.
     static OutputFile descriptor(int fd, const std::string& name);
     OutputFile(OutputFile&& other) noexcept = default;
     OutputFile& operator=(OutputFile&&) = delete;
@@ -111,8 +120,7 @@ class OutputFile {
     void commit();
 
     const std::string& path() const { return path_; }
-    // Whether writing this output would overwrite input while it is being read.
-    bool overwrites(const InputFile& input) const { return destination_.overwrites(input); }
+    bool isFileOf(const InputFile& input) const { return destination_.isFileOf(input); }
 
   private:
     OutputFile(std::string path, Destination destination, bool synced);
@@ -139,24 +147,5 @@ std::string FolderOf(const std::string& path);
 std::string ExecutablePath();
 // The characters that separate the folders of the platform's paths.
 std::string_view FolderSeparators();
-
-// The program's own 8-bit text for a UTF-8 literal: the same bytes where the system's
-// text is UTF-8, the ANSI code page's bytes where it is not.
-std::string SystemText(std::string_view utf8);
-// Writes text to an open descriptor (2 for standard error) so that its reader can read
-// it: a console gets it in its own code page. Failures are ignored.
-void WriteText(int fd, std::string_view text);
-
-// Which interruptions remove the temporary files of unfinished writers and then end
-// the program with 128 + the signal's number: a terminal's (interrupt, quit, hang-up,
-// terminate), or a session's (hang-up, terminate), for a program with a window.
-enum class Interruptions { Terminal, Session };
-void RemoveTemporaryFilesOn(Interruptions interruptions);
-// Makes standard input, output and error carry bytes unchanged, where the system would
-// otherwise translate line ends.
-void UseBinaryStandardStreams();
-// When the reader of an output pipe goes away, the program ends at once and quietly, as
-// cat does, where the system tells it so.
-void EndQuietlyWhenTheReaderGoes();
 
 } // namespace tarvanel

@@ -1,9 +1,11 @@
 // The Windows side of file access: every system call that the conversion makes on
 // files. The program's paths and texts are 8-bit strings in the ANSI code page; they
 // are widened only here, for the system's wide-character calls.
-#include "file_io.h"
-
 #include "file_error.h"
+#include "file_io.h"
+#include "file_io_internal.h"
+#include "process_io.h"
+#include "system_faults.h"
 
 #include <windows.h>
 
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <random>
+#include <utility>
 
 namespace tarvanel {
 namespace {
@@ -61,46 +64,12 @@ HANDLE handleOf(std::intptr_t native) {
     return reinterpret_cast<HANDLE>(native);
 }
 
-// Temporary files that exist at this moment, so that an interruption can remove them.
-struct PendingName {
-    std::atomic<bool> taken{false};
-    std::atomic<bool> set{false};
-    wchar_t path[MAX_PATH + 64] = {};
-};
-std::array<PendingName, 16> pendingNames;
-
-int rememberName(const std::wstring& path) {
-    for (std::size_t i = 0; i < pendingNames.size(); ++i) {
-        bool expected = false;
-        if (path.size() < MAX_PATH + 64 &&
-            pendingNames[i].taken.compare_exchange_strong(expected, true)) {
-            path.copy(pendingNames[i].path, path.size());
-            pendingNames[i].path[path.size()] = L'\0';
-            pendingNames[i].set.store(true);
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
-void forgetName(int& slot) {
-    if (slot >= 0) {
-        pendingNames[static_cast<std::size_t>(slot)].set.store(false);
-        pendingNames[static_cast<std::size_t>(slot)].taken.store(false);
-        slot = -1;
-    }
-}
-
-extern "C" void removeTemporaryFilesAndExit(int signal) {
-    for (PendingName& pending : pendingNames) {
-        if (pending.set.load()) {
-            ::DeleteFileW(pending.path);
-        }
-    }
-    std::_Exit(128 + signal);
-}
-
 bool writeAll(HANDLE h, const char* data, std::size_t size) {
+    // A failure that a test planned (system_faults.h): a full disk.
+    if (faults::Take(faults::Call::Write) != 0) {
+        ::SetLastError(ERROR_DISK_FULL);
+        return false;
+    }
     while (size > 0) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
         DWORD written = 0;
@@ -159,21 +128,8 @@ InputFile::InputFile(const std::string& path, Accept accept) : path_(path) {
     }
 }
 
-InputFile InputFile::standardInput() {
-    InputFile file;
-    file.native_ = reinterpret_cast<std::intptr_t>(::GetStdHandle(STD_INPUT_HANDLE));
-    file.owned_ = false;
-    file.path_ = "-";
-    return file;
-}
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : native_(other.native_), owned_(other.owned_), path_(std::move(other.path_)) {
-    other.native_ = -1;
-}
-
-InputFile::~InputFile() {
-    close();
+std::intptr_t StandardInputHandle() {
+    return reinterpret_cast<std::intptr_t>(::GetStdHandle(STD_INPUT_HANDLE));
 }
 
 std::size_t InputFile::read(char* buffer, std::size_t size) {
@@ -201,43 +157,29 @@ void InputFile::close() noexcept {
 
 // ---- Writing ---------------------------------------------------------------------
 
-struct Destination::State {
-    std::string path;                     // as given, for messages
-    std::wstring wide;                    // the same, for the system
-    HANDLE target = INVALID_HANDLE_VALUE; // written in place
-    bool ownsTarget = true;
-    bool exists = false; // replacing an existing file
-    HANDLE temp = INVALID_HANDLE_VALUE;
-    std::wstring tempPath;
-    int slot = -1;
-    bool truncateFirst = false;
+namespace {
 
-    ~State() {
-        if (temp != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(temp);
-        }
-        if (!tempPath.empty()) {
-            ::DeleteFileW(tempPath.c_str());
-        }
-        forgetName(slot);
-        if (target != INVALID_HANDLE_VALUE && ownsTarget) {
-            ::CloseHandle(target);
-        }
-    }
+enum class Plan { NewFile, Replacement, InPlace, Stream };
 
-    [[noreturn]] void refuse(const std::string& reason) const {
-        throw FileError::cannotCreate(path, reason);
-    }
+// A hidden temporary file of new content, removed when dropped and remembered so that
+// an interruption removes it.
+class TemporaryFile {
+  public:
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    ~TemporaryFile() { discard(); }
 
-    bool createTemporary() {
-        const auto [folder, name] = splitPath(wide);
+    // In folder (ending in a separator, or empty for the current one); false when no
+    // file can be made there.
+    bool make(const std::wstring& folder, const std::wstring& name) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::wstring candidate = temporaryName(folder, name);
-            temp = ::CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                 CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-            if (temp != INVALID_HANDLE_VALUE) {
-                tempPath = candidate;
-                slot = rememberName(tempPath);
+            PendingName pending(-1, candidate.c_str(), candidate.size() * sizeof(wchar_t));
+            handle_ = ::CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+            if (handle_ != INVALID_HANDLE_VALUE) {
+                path_ = candidate;
+                pending_ = std::move(pending);
                 return true;
             }
             if (::GetLastError() != ERROR_FILE_EXISTS) {
@@ -247,50 +189,182 @@ struct Destination::State {
         return false;
     }
 
-    void write(const char* data, std::size_t size) {
-        const HANDLE h = temp != INVALID_HANDLE_VALUE ? temp : target;
-        if (truncateFirst) {
-            if (!::SetEndOfFile(h)) {
-                throw FileError::writeFailed(lastReason());
-            }
-            truncateFirst = false;
+    HANDLE handle() const { return handle_; }
+    const std::wstring& path() const { return path_; }
+
+    // Closes the file, so that it can be moved; false when the system did not take it.
+    bool close() {
+        const HANDLE h = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return h == INVALID_HANDLE_VALUE || ::CloseHandle(h);
+    }
+
+    // The file took another name; nothing is left to remove.
+    void moved() {
+        path_.clear();
+        pending_.forget();
+    }
+
+    void discard() {
+        close();
+        if (!path_.empty()) {
+            ::DeleteFileW(path_.c_str());
+            moved();
         }
-        if (!writeAll(h, data, size)) {
+    }
+
+  private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    std::wstring path_;
+    PendingName pending_;
+};
+
+std::wstring userTemporaryFolder() {
+    wchar_t folder[MAX_PATH + 2];
+    const DWORD n = ::GetTempPathW(MAX_PATH + 2, folder);
+    return n > 0 && n <= MAX_PATH + 1 ? std::wstring(folder, n) : std::wstring();
+}
+
+class WindowsDestination final : public Destination::State {
+  public:
+    WindowsDestination(const std::string& path, Destination::Fallback fallback)
+        : path_(path), wide_(widen(path)), fallback_(fallback) {
+        const DWORD attributes = ::GetFileAttributesW(wide_.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            refuse("is a folder");
+        }
+        const auto [folder, name] = splitPath(wide_);
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
+                refuse(lastReason());
+            }
+            if (!temp_.make(folder, name)) {
+                refuse(lastReason());
+            }
+            plan_ = Plan::NewFile;
+            return;
+        }
+        if (attributes & FILE_ATTRIBUTE_READONLY) {
+            ::SetLastError(ERROR_ACCESS_DENIED);
+            refuse(lastReason());
+        }
+        // Looked at without access, which no other program's sharing can refuse: a
+        // device such as NUL or CON, or a pipe, is written as a stream.
+        const HANDLE look =
+            ::CreateFileW(wide_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (look == INVALID_HANDLE_VALUE) {
+            refuse(lastReason());
+        }
+        const DWORD type = ::GetFileType(look);
+        ::CloseHandle(look);
+        if (type != FILE_TYPE_DISK) {
+            if (fallback_ == Destination::Fallback::None) {
+                refuse("not a regular file");
+            }
+            openTarget();
+            plan_ = Plan::Stream;
+            return;
+        }
+        if (temp_.make(folder, name)) {
+            plan_ = Plan::Replacement;
+            return;
+        }
+        // No temporary file can be made beside it: the content is collected elsewhere
+        // and copied into the file itself at commit.
+        if (fallback_ == Destination::Fallback::None || !temp_.make(userTemporaryFolder(), name)) {
+            refuse(lastReason());
+        }
+        openTarget();
+        plan_ = Plan::InPlace;
+    }
+
+    WindowsDestination(int fd, const std::string& name)
+        : path_(name), fallback_(Destination::Fallback::InPlace), plan_(Plan::Stream),
+          borrowed_(reinterpret_cast<HANDLE>(::_get_osfhandle(fd))) {
+        if (borrowed_ == INVALID_HANDLE_VALUE) {
+            refuse("not an open descriptor");
+        }
+    }
+
+    ~WindowsDestination() override {
+        if (target_ != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(target_);
+        }
+    }
+
+    void write(const char* data, std::size_t size) override {
+        if (!writeAll(plan_ == Plan::Stream ? streamHandle() : temp_.handle(), data, size)) {
             throw FileError::writeFailed(lastReason());
         }
     }
 
-    void commit(bool synced) {
-        if (temp == INVALID_HANDLE_VALUE) {
-            if (truncateFirst) {
-                write("", 0);
-            }
-            if (ownsTarget) {
-                if (synced && ::GetFileType(target) == FILE_TYPE_DISK) {
-                    ::FlushFileBuffers(target);
-                }
-                const HANDLE h = target;
-                target = INVALID_HANDLE_VALUE;
-                if (!::CloseHandle(h)) {
-                    throw FileError::writeFailed(lastReason());
-                }
-            }
-            return;
+    void commit(bool synced) override {
+        switch (plan_) {
+        case Plan::NewFile:
+        case Plan::Replacement:
+            putInPlace(synced);
+            break;
+        case Plan::InPlace:
+            copyIntoTarget(synced);
+            break;
+        case Plan::Stream:
+            break;
         }
-        if (synced && !::FlushFileBuffers(temp)) {
+        if (target_ != INVALID_HANDLE_VALUE) {
+            const HANDLE h = std::exchange(target_, INVALID_HANDLE_VALUE);
+            if (!::CloseHandle(h)) {
+                throw FileError::writeFailed(lastReason());
+            }
+        }
+    }
+
+    bool isFileOf(std::intptr_t input) const override {
+        if (plan_ == Plan::NewFile) {
+            return false;
+        }
+        const HANDLE mine = streamHandle() != INVALID_HANDLE_VALUE ? streamHandle() : look();
+        const bool same = mine != INVALID_HANDLE_VALUE && sameFile(mine, handleOf(input));
+        if (mine != streamHandle() && mine != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(mine);
+        }
+        return same;
+    }
+
+  private:
+    [[noreturn]] void refuse(const std::string& reason) const {
+        throw FileError::cannotCreate(path_, reason);
+    }
+
+    HANDLE streamHandle() const { return borrowed_ != INVALID_HANDLE_VALUE ? borrowed_ : target_; }
+
+    HANDLE look() const {
+        return ::CreateFileW(wide_.c_str(), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+
+    void openTarget() {
+        target_ = ::CreateFileW(wide_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (target_ == INVALID_HANDLE_VALUE) {
+            refuse(lastReason());
+        }
+    }
+
+    void putInPlace(bool synced) {
+        if (synced && !::FlushFileBuffers(temp_.handle())) {
             throw FileError::writeFailed(lastReason());
         }
-        const HANDLE h = temp;
-        temp = INVALID_HANDLE_VALUE;
-        if (!::CloseHandle(h)) {
+        if (!temp_.close()) {
             throw FileError::writeFailed(lastReason());
         }
-        ::SetFileAttributesW(tempPath.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (exists) {
+        ::SetFileAttributesW(temp_.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (plan_ == Plan::Replacement) {
             // A file that another program holds open without letting it be replaced
             // is refused before the replacement starts, so that nothing of it is left.
             const HANDLE probe = ::CreateFileW(
-                wide.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                wide_.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (probe == INVALID_HANDLE_VALUE) {
                 refuse(lastReason());
@@ -299,93 +373,73 @@ struct Destination::State {
         }
         // An existing file is replaced keeping its attributes and permissions; a new
         // one takes the name only if nothing took it meanwhile.
+        const wchar_t* from = temp_.path().c_str();
         const bool placed =
-            exists ? (::ReplaceFileW(wide.c_str(), tempPath.c_str(), nullptr,
-                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) ||
-                      ::MoveFileExW(tempPath.c_str(), wide.c_str(), MOVEFILE_REPLACE_EXISTING))
-                   : ::MoveFileExW(tempPath.c_str(), wide.c_str(), 0);
+            plan_ == Plan::Replacement
+                ? (::ReplaceFileW(wide_.c_str(), from, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                  nullptr, nullptr) ||
+                   ::MoveFileExW(from, wide_.c_str(), MOVEFILE_REPLACE_EXISTING))
+                : ::MoveFileExW(from, wide_.c_str(), 0);
         if (!placed) {
             refuse(lastReason());
         }
-        tempPath.clear();
-        forgetName(slot);
+        temp_.moved();
     }
+
+    // Copies the finished content into the target itself under an exclusive lock, so
+    // that writers of the same file take turns instead of mixing their pages.
+    void copyIntoTarget(bool synced) {
+        OVERLAPPED whole{};
+        if (!::LockFileEx(target_, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+            refuse("it cannot be locked: " + lastReason());
+        }
+        LARGE_INTEGER start{};
+        if (!::SetFilePointerEx(temp_.handle(), start, nullptr, FILE_BEGIN) ||
+            !::SetFilePointerEx(target_, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(target_)) {
+            throw FileError::writeFailed(lastReason());
+        }
+        std::string buffer(1 << 20, '\0');
+        for (;;) {
+            DWORD n = 0;
+            if (!::ReadFile(temp_.handle(), buffer.data(), static_cast<DWORD>(buffer.size()), &n,
+                            nullptr)) {
+                throw FileError::writeFailed(lastReason());
+            }
+            if (n == 0) {
+                break;
+            }
+            if (!writeAll(target_, buffer.data(), n)) {
+                throw FileError::writeFailed(lastReason());
+            }
+        }
+        if (synced && !::FlushFileBuffers(target_)) {
+            throw FileError::writeFailed(lastReason());
+        }
+        ::UnlockFileEx(target_, 0, MAXDWORD, MAXDWORD, &whole);
+    }
+
+    std::string path_; // as given, for messages
+    std::wstring wide_;
+    Destination::Fallback fallback_;
+    Plan plan_ = Plan::NewFile;
+    HANDLE target_ = INVALID_HANDLE_VALUE;   // the existing file, written as it is
+    HANDLE borrowed_ = INVALID_HANDLE_VALUE; // an open descriptor, not this object's
+    TemporaryFile temp_;
 };
 
-Destination::Destination() : state_(std::make_unique<State>()) {}
+} // namespace
 
-Destination::Destination(const std::string& path) : Destination() {
-    State& s = *state_;
-    s.path = path;
-    s.wide = widen(path);
-    const DWORD attributes = ::GetFileAttributesW(s.wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        s.refuse("is a folder");
-    }
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
-            s.refuse(lastReason());
-        }
-        if (!s.createTemporary()) {
-            s.refuse(lastReason());
-        }
-        return;
-    }
-    if (attributes & FILE_ATTRIBUTE_READONLY) {
-        ::SetLastError(ERROR_ACCESS_DENIED);
-        s.refuse(lastReason());
-    }
-    // Looked at without access, which no other program's sharing can refuse: a device
-    // such as NUL or CON, or a pipe, is written in place.
-    const HANDLE look =
-        ::CreateFileW(s.wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (look == INVALID_HANDLE_VALUE) {
-        s.refuse(lastReason());
-    }
-    const DWORD type = ::GetFileType(look);
-    ::CloseHandle(look);
-    if (type != FILE_TYPE_DISK || !s.createTemporary()) {
-        // A device, or a file beside which no temporary file can be made, is written in
-        // place. A file that another program holds open is refused here, or, when it
-        // is replaced, at the end, with the old page kept.
-        s.target = ::CreateFileW(s.wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (s.target == INVALID_HANDLE_VALUE) {
-            s.refuse(lastReason());
-        }
-        s.truncateFirst = type == FILE_TYPE_DISK;
-        return;
-    }
-    s.exists = true;
+std::unique_ptr<Destination::State> OpenDestination(const std::string& path,
+                                                    Destination::Fallback fallback) {
+    return std::make_unique<WindowsDestination>(path, fallback);
 }
 
-Destination Destination::descriptor(int fd, const std::string& name) {
-    Destination destination;
-    destination.state_->path = name;
-    destination.state_->target = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
-    destination.state_->ownsTarget = false;
-    if (destination.state_->target == INVALID_HANDLE_VALUE) {
-        throw FileError::cannotCreate(name, "not an open descriptor");
-    }
-    return destination;
+std::unique_ptr<Destination::State> OpenDescriptor(int fd, const std::string& name) {
+    return std::make_unique<WindowsDestination>(fd, name);
 }
 
-Destination::Destination(Destination&& other) noexcept = default;
-Destination::~Destination() = default;
-
-void Destination::write(const char* data, std::size_t size) {
-    state_->write(data, size);
-}
-
-void Destination::commit(bool synced) {
-    state_->commit(synced);
-}
-
-bool Destination::overwrites(const InputFile& input) const {
-    const State& s = *state_;
-    return s.temp == INVALID_HANDLE_VALUE && s.target != INVALID_HANDLE_VALUE &&
-           ::GetFileType(s.target) == FILE_TYPE_DISK && sameFile(s.target, handleOf(input.native_));
+void RemovePendingFile(std::intptr_t, const char* name) noexcept {
+    ::DeleteFileW(reinterpret_cast<const wchar_t*>(name));
 }
 
 // ---- Paths and texts -------------------------------------------------------------
@@ -442,18 +496,27 @@ std::string SystemText(std::string_view utf8) {
     return narrow(widen(utf8, CP_UTF8));
 }
 
-void WriteText(int fd, std::string_view text) {
+bool WriteText(int fd, std::string_view text) {
     const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     DWORD mode = 0;
     if (::GetConsoleMode(h, &mode)) {
         // A console shows text in its own code page; it is handed over as characters.
         const std::wstring wide = widen(text);
         DWORD written = 0;
-        ::WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-        return;
+        return ::WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written,
+                               nullptr) != 0;
     }
-    writeAll(h, text.data(), text.size());
+    return writeAll(h, text.data(), text.size());
 }
+
+namespace {
+
+extern "C" void removeTemporaryFilesAndExit(int signal) {
+    RemovePendingFiles();
+    std::_Exit(128 + signal);
+}
+
+} // namespace
 
 void RemoveTemporaryFilesOn(Interruptions interruptions) {
     std::signal(SIGINT, removeTemporaryFilesAndExit);

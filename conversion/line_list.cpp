@@ -6,15 +6,6 @@
 
 namespace tarvanel {
 
-std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    LineSplitter splitter;
-    auto take = [&](std::string_view line) { lines.emplace_back(line); };
-    splitter.feed(text, take);
-    splitter.finish(take);
-    return lines;
-}
-
 std::size_t CompleteLinesEnd(std::string_view text, std::size_t from) {
     for (std::size_t i = text.size(); i > from; --i) {
         const char c = text[i - 1];

@@ -39,9 +39,6 @@ class LineSplitter {
     bool ended_ = false;
 };
 
-// Splits a whole text at once; the same lines as feeding it to a LineSplitter.
-std::vector<std::string> SplitLines(std::string_view text);
-
 // Reads the file (or any source with std::size_t read(char*, std::size_t), 0 at the
 // end) to its end or its first NUL and hands over each line in order.
 template <class Source, class Take> void ReadLines(Source& file, Take&& take) {

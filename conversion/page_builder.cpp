@@ -16,42 +16,22 @@
 namespace tarvanel {
 namespace {
 
-// The lines before and after the data lines, into any sink with
-// writeLine(std::string_view).
-template <class Sink> void WriteHead(Sink& sink, const PageParts& parts) {
+// The lines before and after the data lines.
+void WriteHead(OutputFile& sink, const PageParts& parts) {
     for (const auto& line : parts.header) {
         sink.writeLine(line);
     }
     sink.writeLine("<UL>");
 }
 
-template <class Sink> void WriteTail(Sink& sink, const PageParts& parts) {
+void WriteTail(OutputFile& sink, const PageParts& parts) {
     sink.writeLine("</UL>");
     for (const auto& line : parts.footer) {
         sink.writeLine(line);
     }
 }
 
-struct LineListSink {
-    LineList lines;
-    void writeLine(std::string_view line) { lines.append(line); }
-};
-
 } // namespace
-
-LineList AssemblePage(const LineList& dataLines, const PageParts& parts) {
-    LineListSink sink;
-    WriteHead(sink, parts);
-    ConvertScratch scratch;
-    std::string html;
-    for (const std::string_view line : dataLines) {
-        html.clear();
-        AppendConvertedLine(html, line, parts.withTarget, parts.frame, scratch);
-        sink.lines.append(html);
-    }
-    WriteTail(sink, parts);
-    return std::move(sink.lines);
-}
 
 namespace {
 
@@ -201,17 +181,23 @@ void RunConversion(InputFile& data, const std::function<OutputFile()>& openOutpu
     std::optional<FileError> outputFailure;
     try {
         out.emplace(openOutput());
-        if (out->overwrites(data)) {
-            // Written in place, the page would overwrite the data before it is read.
-            throw FileError::cannotCreate(out->path(), "it is the data file and cannot be "
-                                                       "replaced here");
-        }
-        StreamPage(data, *out, parts);
     } catch (const FileError& failure) {
-        if (failure.kind() == FileError::Kind::CannotOpen) {
-            throw;
-        }
         outputFailure = failure;
+    }
+    if (out && out->isFileOf(data)) {
+        // However the two are named, a page never takes the place of its own data; the
+        // run stops before anything is read or written.
+        throw FileError::cannotCreate(out->path(), "it is the data file");
+    }
+    if (out) {
+        try {
+            StreamPage(data, *out, parts);
+        } catch (const FileError& failure) {
+            if (failure.kind() == FileError::Kind::CannotOpen) {
+                throw;
+            }
+            outputFailure = failure;
+        }
     }
     // Reading stops at the first output failure; the rest of the data is still read,
     // so that a data file that cannot be read is reported first.
@@ -238,18 +224,11 @@ void BuildPage(const std::string& dataPath, const std::string& outputPath,
         return;
     }
     InputFile data(dataPath);
-    const PageParts parts{headerLines, footerLines, withTarget, TargetFrame};
+    const PageParts parts{headerLines, footerLines, withTarget, frameName};
     RunConversion(
         data, [&] { return OutputFile(outputPath, OutputFile::Durability::Unsynced); }, parts,
         [&] { SaveSettings(headerLines, footerLines, settings); });
     messenger.showInformation("HTML created!");
-}
-
-void BuildPage(const std::string& dataPath, const std::string& outputPath,
-               const LineList& headerLines, const LineList& footerLines, bool withTarget,
-               const std::string& frameName, Messenger& messenger) {
-    BuildPage(dataPath, outputPath, headerLines, footerLines, withTarget, frameName, messenger,
-              DefaultSettingsLocation());
 }
 
 } // namespace tarvanel

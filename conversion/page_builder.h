@@ -28,11 +28,9 @@ struct PageParts {
     std::string_view frame;
 };
 
-// The page in memory: the header lines, "<UL>", one converted line per data line (empty
-// where the line matched no marker), "</UL>" and the footer lines.
-LineList AssemblePage(const LineList& dataLines, const PageParts& parts);
-
-// The same page, streamed from a data file into an output as the data is read.
+// The page: the header lines, "<UL>", one converted line per data line (empty where the
+// line matched no marker), "</UL>" and the footer lines, streamed from a data file into an output
+// as the data is read.
 void StreamPage(InputFile& data, OutputFile& out, const PageParts& parts);
 
 // Reads data to its end while streaming the page into a fresh output, closes data,
@@ -50,8 +48,4 @@ void BuildPage(const std::string& dataPath, const std::string& outputPath,
                const LineList& headerLines, const LineList& footerLines, bool withTarget,
                const std::string& frameName, Messenger& messenger,
                const SettingsLocation& settings);
-void BuildPage(const std::string& dataPath, const std::string& outputPath,
-               const LineList& headerLines, const LineList& footerLines, bool withTarget,
-               const std::string& frameName, Messenger& messenger);
-
 } // namespace tarvanel

@@ -90,7 +90,7 @@ void SaveSettings(const LineList& headerLines, const LineList& footerLines,
         MakeFolders(FolderOf(location.path));
     }
     // Written line by line, so that large sections are not copied once more.
-    OutputFile file(location.path);
+    OutputFile file(location.path, OutputFile::Durability::Synced, Destination::Fallback::None);
     file.writeLine("[header]");
     for (const std::string_view line : headerLines) {
         file.writeLine(line);
@@ -102,10 +102,6 @@ void SaveSettings(const LineList& headerLines, const LineList& footerLines,
     }
     file.writeLine("[/footer]");
     file.commit();
-}
-
-void SaveSettings(const LineList& headerLines, const LineList& footerLines) {
-    SaveSettings(headerLines, footerLines, DefaultSettingsLocation());
 }
 
 } // namespace tarvanel

@@ -50,6 +50,5 @@ Settings SettingsFromLines(const LineList& file);
 // Rewrites the whole file; throws FileError when it cannot be created or written.
 void SaveSettings(const LineList& headerLines, const LineList& footerLines,
                   const SettingsLocation& location);
-void SaveSettings(const LineList& headerLines, const LineList& footerLines);
 
 } // namespace tarvanel

@@ -1,5 +1,6 @@
-// TargetFrame: the frame name written into target attributes. It lives as long as
-// the program; a run with the target option on sets it, and the converter reads it.
+// TargetFrame: the frame name of the last run that asked for a target, kept for the
+// life of the program. ConvertLine reads it; a run hands its frame name to the
+// converter directly.
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 // first byte chooses the chunk sizes, the second the portion size.
 #include "chunked_source.h"
 #include "line_list.h"
+#include "reference.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t step = data[0] % 7 + 1;
     const std::size_t portionSize = data[1] % 32 + 1;
     const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
-    const std::vector<std::string> whole = tarvanel::SplitLines(text);
+    const std::vector<std::string> whole = tarvanel::testing::SplitLines(text);
 
     std::vector<std::string> streamed;
     tarvanel::LineSplitter splitter;
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tarvanel::PortionReader reader(source, portionSize);
     tarvanel::ByteBuffer portion;
     while (reader.next(portion)) {
-        for (auto& line : tarvanel::SplitLines(portion.view())) {
+        for (auto& line : tarvanel::testing::SplitLines(portion.view())) {
             portioned.push_back(std::move(line));
         }
     }

@@ -1,6 +1,10 @@
 // Helpers shared by the tests: a temporary folder per test and whole-file access.
 #pragma once
 
+#include "file_error.h"
+#include "file_io.h"
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,6 +73,19 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
+// Replaces the file at path with content through the file layer; the failure's text
+// and reason, or "" when it succeeded.
+inline std::string ReplaceWith(const std::string& path, const std::string& content) {
+    try {
+        OutputFile out(path);
+        out.write(content);
+        out.commit();
+    } catch (const FileError& e) {
+        return std::string(e.what()) + ": " + e.reason();
+    }
+    return {};
+}
+
 #ifndef _WIN32
 // Runs work in a child process as the user and group nobody (65534), as an ordinary
 // user without privileges would; returns its result, or -1 when it did not finish.
@@ -101,6 +118,24 @@ inline std::vector<std::string> UnnamedFilesOf(const std::string& process,
         }
     }
     return found;
+}
+
+// Whether the tests may act as another user (nobody) and give files to it.
+inline bool CanActAsAnotherUser() {
+    return ::geteuid() == 0;
+}
+
+// What a shell command prints on its standard output.
+inline std::string CommandOutput(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
+            output.append(buffer, n);
+        }
+        ::pclose(pipe);
+    }
+    return output;
 }
 
 // The folder of a TempDir opened to every user, for tests that run as nobody.

@@ -1,6 +1,6 @@
 // veskadel: the window that converts a TreeNav data file to an HTML navigation page.
 #include "Main.h"
-#include "file_io.h"
+#include "process_io.h"
 #include "tooltip_style.h"
 
 #include <QApplication>

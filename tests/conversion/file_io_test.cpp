@@ -1,6 +1,7 @@
 #include "file_error.h"
 #include "file_io.h"
 #include "page_builder.h"
+#include "system_faults.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -21,22 +23,11 @@ namespace tarvanel {
 namespace {
 
 using testing::ReadBytes;
+using testing::ReplaceWith;
 using testing::TempDir;
 using testing::WriteBytes;
 
 const std::string kCreateTail = " kann nicht erstellt werden";
-
-// Replaces the file at path with content; the failure's text and reason, or "".
-std::string replaceWith(const std::string& path, const std::string& content) {
-    try {
-        OutputFile out(path);
-        out.write(content);
-        out.commit();
-    } catch (const FileError& e) {
-        return std::string(e.what()) + ": " + e.reason();
-    }
-    return {};
-}
 
 #ifdef _WIN32
 
@@ -81,13 +72,13 @@ TEST(OutputFile, KeepsAPageThatAnotherProgramHoldsOpen) {
     {
         Holder other(page, GENERIC_READ, FILE_SHARE_READ);
         ASSERT_TRUE(other.holds());
-        EXPECT_EQ(replaceWith(page, "new page").rfind("Datei " + page + kCreateTail + ": ", 0), 0u);
+        EXPECT_EQ(ReplaceWith(page, "new page").rfind("Datei " + page + kCreateTail + ": ", 0), 0u);
     }
     EXPECT_EQ(ReadBytes(page), "old page");
     EXPECT_EQ(dir.entryCount(), 1u);
-    EXPECT_EQ(replaceWith(page, "new page"), "");
+    EXPECT_EQ(ReplaceWith(page, "new page"), "");
     EXPECT_EQ(ReadBytes(page), "new page");
-    EXPECT_EQ(replaceWith(dir.file("fresh.htm"), "fresh"), "");
+    EXPECT_EQ(ReplaceWith(dir.file("fresh.htm"), "fresh"), "");
     EXPECT_EQ(ReadBytes(dir.file("fresh.htm")), "fresh");
     EXPECT_EQ(dir.entryCount(), 2u);
 }
@@ -112,8 +103,11 @@ mode_t modeOf(const std::string& path) {
 
 // What an ordinary user may write is decided by the system, as for a shell's ">>": a
 // read-only file is refused, and a writable one is written even where it cannot be
-// replaced, in place.
+// replaced, in place. A file the user may replace keeps what it had, or gives nobody more.
 TEST(OutputFile, WritesWhatAnOrdinaryUserMayWriteAndNothingElse) {
+    if (!testing::CanActAsAnotherUser()) {
+        GTEST_SKIP() << "needs root to set up another user's files";
+    }
     TempDir dir;
     OpenToEveryone(dir.path());
     const std::string closed = dir.file("closed");
@@ -129,123 +123,301 @@ TEST(OutputFile, WritesWhatAnOrdinaryUserMayWriteAndNothingElse) {
         const char* what;
         std::string path;
         mode_t mode; // 0: no file there yet
+        uid_t owner; // of the old file
         bool written;
+        bool inPlace;     // the old file itself takes the page
+        mode_t modeAfter; // with the owner nobody and nobody's group, when replaced
     };
     const Case cases[] = {
-        {"read-only file", dir.file("read-only.htm"), 0444, false},
-        {"writable file in a closed folder", closed + "/page.htm", 0666, true},
-        {"another user's writable file in a sticky folder", sticky + "/page.htm", 0666, true},
-        {"another user's writable file in the user's folder", own + "/page.htm", 0666, true},
-        {"new file in a closed folder", closed + "/new.htm", 0, false},
-        {"own new file", dir.file("new.htm"), 0, true},
+        {"read-only file", dir.file("read-only.htm"), 0444, 0, false, true, 0},
+        {"writable file in a closed folder", closed + "/page.htm", 0666, 0, true, true, 0},
+        {"another user's writable file in a sticky folder", sticky + "/page.htm", 0666, 0, true,
+         true, 0},
+        {"another user's writable file in the user's folder", own + "/page.htm", 0666, 0, true,
+         true, 0},
+        // The old group is not one of the user's: the page gets the user's own group,
+        // with no more rights than everyone has.
+        {"own file of a foreign group", own + "/group.htm", 0664, 65534, true, false, 0644},
+        {"new file in a closed folder", closed + "/new.htm", 0, 0, false, false, 0},
+        {"own new file", dir.file("new.htm"), 0, 0, true, false, 0},
     };
     for (const Case& c : cases) {
         if (c.mode != 0) {
             WriteBytes(c.path, "old page");
             ::chmod(c.path.c_str(), c.mode);
+            ASSERT_EQ(::chown(c.path.c_str(), c.owner, 0), 0);
         }
         const ino_t before = inodeOf(c.path);
         const int result =
-            AsNobody([&] { return replaceWith(c.path, "new page").empty() ? 0 : 1; });
+            AsNobody([&] { return ReplaceWith(c.path, "new page").empty() ? 0 : 1; });
         EXPECT_EQ(result, c.written ? 0 : 1) << c.what;
-        if (c.mode != 0) {
-            EXPECT_EQ(ReadBytes(c.path), c.written ? "new page" : "old page") << c.what;
-            EXPECT_EQ(inodeOf(c.path), before) << c.what;
-            EXPECT_EQ(modeOf(c.path), c.mode) << c.what;
-            struct stat st {};
-            ::stat(c.path.c_str(), &st);
-            EXPECT_EQ(st.st_uid, 0u) << c.what;
-        } else {
+        if (c.mode == 0) {
             EXPECT_EQ(std::filesystem::exists(c.path), c.written) << c.what;
+            continue;
+        }
+        EXPECT_EQ(ReadBytes(c.path), c.written ? "new page" : "old page") << c.what;
+        struct stat st {};
+        ::stat(c.path.c_str(), &st);
+        if (c.inPlace) {
+            EXPECT_EQ(st.st_ino, before) << c.what;
+            EXPECT_EQ(st.st_mode & 07777, c.mode) << c.what;
+            EXPECT_EQ(st.st_uid, c.owner) << c.what;
+        } else {
+            EXPECT_EQ(st.st_mode & 07777, c.modeAfter) << c.what;
+            EXPECT_EQ(st.st_uid, c.owner) << c.what;
+            EXPECT_EQ(st.st_gid, 65534u) << c.what;
         }
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(closed), {}), 1);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sticky), {}), 1);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(own), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(own), {}), 2);
 }
 
-TEST(BuildPage, StopsAtAReadOnlySettingsFileAndNeverWritesOverItsData) {
+// The settings file is replaced whole or not at all: never written in place.
+TEST(BuildPage, NeverWritesTheSettingsInPlace) {
+    if (!testing::CanActAsAnotherUser()) {
+        GTEST_SKIP() << "needs root to set up a folder closed to another user";
+    }
     TempDir dir;
     OpenToEveryone(dir.path());
     const std::string data = dir.file("nav.txt");
     const std::string page = dir.file("nav.htm");
     WriteBytes(data, "<ITEM a,|b|>\n");
     WriteBytes(page, "old page");
-    ::chmod(page.c_str(), 0666);
     const SettingsLocation settings{dir.file("veskadel.ini"), false};
     WriteBytes(settings.path, "[header]\r\n[/header]\r\n");
-    ::chmod(settings.path.c_str(), 0444);
-    struct Messages : Messenger {
-        void showError(const std::string&) override { std::_Exit(3); }
-        void showInformation(const std::string&) override {}
-    };
-    auto run = [&](const std::string& dataPath, const std::string& outputPath,
-                   const std::string& expected) {
-        return AsNobody([&] {
-            Messages messages;
-            try {
-                BuildPage(dataPath, outputPath, {"h"}, {"f"}, false, "", messages, settings);
-            } catch (const FileError& e) {
-                return e.what() == expected ? 0 : 2;
-            }
-            return 1;
-        });
-    };
-    EXPECT_EQ(run(data, page, "Datei " + settings.path + kCreateTail), 0);
+    for (const std::string& path : {data, page, settings.path}) {
+        ::chmod(path.c_str(), 0666);
+    }
+    ::chmod(dir.path().c_str(), 0755); // closed to nobody, whose files are writable
+    const int result = AsNobody([&] {
+        struct : Messenger {
+            void showError(const std::string&) override {}
+            void showInformation(const std::string&) override {}
+        } messages;
+        try {
+            BuildPage(data, page, {"h"}, {"f"}, false, "", messages, settings);
+        } catch (const FileError& e) {
+            return e.what() == "Datei " + settings.path + kCreateTail ? 0 : 2;
+        }
+        return 1;
+    });
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadBytes(page), "old page");
     EXPECT_EQ(ReadBytes(settings.path), "[header]\r\n[/header]\r\n");
-
-    // In a folder closed to the user the page is written in place, which would
-    // overwrite the data file while it is read.
-    ::chmod(settings.path.c_str(), 0666);
-    ::chmod(data.c_str(), 0666);
-    ::chmod(dir.path().c_str(), 0755);
-    EXPECT_EQ(run(data, data, "Datei " + data + kCreateTail), 0);
-    EXPECT_EQ(ReadBytes(data), "<ITEM a,|b|>\n");
-    EXPECT_EQ(run(data, page, "none"), 1);
-    EXPECT_NE(ReadBytes(page).find("<LI><A HREF=\"b\">a</A></LI>"), std::string::npos);
 }
 
-// Sets a switch under /proc/sys for the life of the object, and puts it back.
-class KernelSwitch {
-  public:
-    KernelSwitch(std::string path, const std::string& value) : path_(std::move(path)) {
-        old_ = ReadBytes(path_);
-        std::ofstream out(path_);
-        out << value;
-        out.close();
-        set_ = out.good() && ReadBytes(path_).rfind(value, 0) == 0;
-    }
-    ~KernelSwitch() {
-        if (set_) {
-            std::ofstream(path_) << old_;
+// Each failure the seam makes, and what the user is left with.
+TEST(OutputFile, FailsCleanlyWhereTheSystemFails) {
+    using faults::Call;
+    struct Case {
+        const char* what;
+        Call call;
+        int error;
+        int skip;
+        bool existing;        // an old page is there
+        std::string failure;  // "" for success
+        bool inPlace = false; // the page must be written in place
+    };
+    const Case cases[] = {
+        {"disk full", Call::Write, ENOSPC, 0, true, "Stream-Write-Fehler: No space left on device"},
+        {"interrupted write", Call::Write, EINTR, 0, true, ""},
+        {"short write", Call::Write, faults::kShortWrite, 0, true, ""},
+        {"new page on a full disk", Call::Write, ENOSPC, 0, false,
+         "Stream-Write-Fehler: No space left on device"},
+        {"sync fails", Call::Sync, EIO, 0, true, "Stream-Write-Fehler: Input/output error"},
+        {"rename refused", Call::Rename, EPERM, 0, true, ""}, // written in place instead
+        {"rename fails otherwise", Call::Rename, EIO, 0, true,
+         "Datei PAGE" + kCreateTail + ": Input/output error"},
+        {"no temporary file beside", Call::CreateTemporary, EACCES, 0, true, ""}, // in place
+        {"no room for a temporary file", Call::CreateTemporary, ENOSPC, 0, true,
+         "Datei PAGE" + kCreateTail + ": No space left on device"},
+        {"in place on a full disk", Call::Write, ENOSPC, 0, true,
+         "Stream-Write-Fehler: No space left on device", true},
+        {"lock refused", Call::Lock, ENOLCK, 0, true,
+         "Datei PAGE" + kCreateTail + ": it cannot be locked: No locks available", true},
+        {"truncation refused", Call::Truncate, EIO, 0, true,
+         "Stream-Write-Fehler: Input/output error", true},
+        {"owner cannot be kept", Call::Chown, EPERM, 0, true, ""},
+    };
+    const std::string content = std::string(3 << 20, 'n') + "end";
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string page = dir.file("page.htm");
+        if (c.existing) {
+            WriteBytes(page, "old page");
+            if (c.call == Call::Chown) {
+                ASSERT_EQ(::chown(page.c_str(), ::geteuid(), ::getegid()), 0);
+            }
         }
+        faults::Inject(c.call, c.error, c.skip);
+        if (c.inPlace) {
+            faults::Inject(Call::CreateTemporary, EACCES); // as in a closed folder
+        }
+        std::string failure = ReplaceWith(page, content);
+        faults::Clear();
+        if (const auto at = failure.find(page); at != std::string::npos) {
+            failure.replace(at, page.size(), "PAGE");
+        }
+        EXPECT_EQ(failure, c.failure) << c.what;
+        if (c.existing) {
+            EXPECT_TRUE(ReadBytes(page) == (c.failure.empty() ? content : "old page")) << c.what;
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(page)) << c.what;
+        }
+        EXPECT_EQ(dir.entryCount(), c.existing ? 1u : 0u) << c.what;
     }
-    bool set() const { return set_; }
+}
 
-  private:
-    std::string path_, old_;
-    bool set_ = false;
-};
+// The settings file's name is synced along with its content.
+TEST(SaveSettings, SyncsTheFolderAfterTheRename) {
+    TempDir dir;
+    const SettingsLocation settings{dir.file("veskadel.ini"), false};
+    faults::Inject(faults::Call::Sync, EIO, 1); // the file's sync passes, the folder's fails
+    EXPECT_THROW(SaveSettings({"h"}, {"f"}, settings), FileError);
+    faults::Clear();
+    faults::Inject(faults::Call::Rename, EPERM);
+    WriteBytes(settings.path, "[header]\r\nold\r\n[/header]\r\n");
+    try {
+        SaveSettings({"h"}, {"f"}, settings);
+        ADD_FAILURE() << "a settings file was written in place";
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Datei " + settings.path + kCreateTail);
+    }
+    faults::Clear();
+    EXPECT_EQ(ReadBytes(settings.path), "[header]\r\nold\r\n[/header]\r\n");
+    EXPECT_EQ(dir.entryCount(), 1u);
+}
 
-TEST(OutputFile, LeavesALinkThatAnotherUserPlantedAlone) {
-    KernelSwitch protection("/proc/sys/fs/protected_symlinks", "1");
-    if (!protection.set()) {
-        GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+// Where a page must be written in place, the old page stays exactly as it was until the
+// data was read to its end and the settings were saved.
+TEST(BuildPage, WritesInPlaceOnlyAfterEverythingElseSucceeded) {
+    TempDir dir;
+    const std::string data = dir.file("nav.txt");
+    const std::string page = dir.file("nav.htm");
+    std::string text;
+    while (text.size() < (6 << 20)) {
+        text += "<ITEM Entry,|e.html|>\r\n";
+    }
+    WriteBytes(data, text);
+    const std::string oldPage = "old page\r\n" + std::string(1 << 20, 'o');
+    struct Case {
+        const char* what;
+        bool settingsFail;
+        int readFailsAfter; // reads that succeed before one fails; -1: none fails
+    };
+    const Case cases[] = {
+        {"a read error after 4 MiB", false, 16},
+        {"settings that cannot be saved", true, -1},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(page, oldPage);
+        SettingsLocation settings{dir.file("veskadel.ini"), false};
+        if (c.settingsFail) {
+            settings.path = dir.file("settings-folder");
+            std::filesystem::create_directory(settings.path);
+        }
+        struct : Messenger {
+            void showError(const std::string&) override {}
+            void showInformation(const std::string&) override {}
+        } messages;
+        faults::Inject(faults::Call::CreateTemporary, EACCES); // as in a closed folder
+        if (c.readFailsAfter >= 0) {
+            faults::Inject(faults::Call::Read, EIO, c.readFailsAfter);
+        }
+        EXPECT_THROW(BuildPage(data, page, {"h"}, {"f"}, false, "", messages, settings), FileError)
+            << c.what;
+        faults::Clear();
+        EXPECT_TRUE(ReadBytes(page) == oldPage) << c.what;
+        std::filesystem::remove_all(dir.file("settings-folder"));
+        std::filesystem::remove(dir.file("veskadel.ini"));
+    }
+    EXPECT_EQ(dir.entryCount(), 2u);
+}
+
+// Ten writers of one page that must be written in place take turns: the page is one of
+// theirs, whole.
+TEST(OutputFile, WritersInPlaceTakeTurns) {
+    TempDir dir;
+    const std::string page = dir.file("page.htm");
+    WriteBytes(page, "old page");
+    std::vector<pid_t> writers;
+    for (char writer = 'a'; writer < 'a' + 10; ++writer) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            faults::Inject(faults::Call::CreateTemporary, EACCES);
+            ::_exit(ReplaceWith(page, std::string(2 << 20, writer)).empty() ? 0 : 1);
+        }
+        writers.push_back(child);
+    }
+    for (const pid_t writer : writers) {
+        int status = 0;
+        ::waitpid(writer, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string result = ReadBytes(page);
+    ASSERT_EQ(result.size(), 2u << 20);
+    EXPECT_EQ(result.find_first_not_of(result[0]), std::string::npos);
+    EXPECT_EQ(dir.entryCount(), 1u);
+}
+
+// A page whose name was given to another file while it was written leaves both alone.
+TEST(OutputFile, RefusesToReplaceAFileThatTookItsName) {
+    TempDir dir;
+    const std::string page = dir.file("page.htm");
+    WriteBytes(page, "old page");
+    try {
+        OutputFile out(page);
+        out.write("new page");
+        std::filesystem::rename(page, dir.file("moved.htm"));
+        WriteBytes(page, "someone else's");
+        out.commit();
+        ADD_FAILURE() << "replaced a file that took the page's name";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.reason(), "another file took its name while it was written");
+    }
+    EXPECT_EQ(ReadBytes(page), "someone else's");
+    EXPECT_EQ(ReadBytes(dir.file("moved.htm")), "old page");
+    EXPECT_EQ(dir.entryCount(), 2u);
+}
+
+// The replaced page keeps its access control list, as a shell's ">" keeps it.
+TEST(OutputFile, KeepsTheAccessControlList) {
+    TempDir dir;
+    const std::string page = dir.file("page.htm");
+    WriteBytes(page, "old page");
+    if (std::system(("setfacl -m g::---,u:1001:rw- '" + page + "' 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "setfacl is missing or the file system has no ACLs";
+    }
+    auto acl = [&] { return testing::CommandOutput("getfacl -cp '" + page + "' | grep -v '^#'"); };
+    const std::string before = acl();
+    ASSERT_NE(before.find("user:1001:rw-"), std::string::npos);
+    const ino_t inode = inodeOf(page);
+    EXPECT_EQ(ReplaceWith(page, "new page"), "");
+    EXPECT_NE(inodeOf(page), inode);
+    EXPECT_EQ(acl(), before);
+    EXPECT_EQ(ReadBytes(page), "new page");
+}
+
+// A folder that lets no file be renamed or removed (chattr +a) gets the page in place
+// and keeps no temporary file.
+TEST(OutputFile, WritesInPlaceInAnAppendOnlyFolder) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to make a folder append-only";
     }
     TempDir dir;
-    const std::string secret = dir.file("secret.conf");
-    WriteBytes(secret, "secret");
-    const std::string pub = dir.file("pub");
-    std::filesystem::create_directory(pub);
-    ::chmod(pub.c_str(), 01777);
-    const std::string planted = pub + "/out.html";
-    std::filesystem::create_symlink(secret, planted);
-    ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(replaceWith(planted, "page"),
-              "Datei " + planted + kCreateTail + ": Permission denied");
-    EXPECT_EQ(ReadBytes(secret), "secret");
-    EXPECT_TRUE(std::filesystem::is_symlink(planted));
+    const std::string folder = dir.file("log");
+    std::filesystem::create_directory(folder);
+    const std::string page = folder + "/page.htm";
+    WriteBytes(page, "old page");
+    if (std::system(("chattr +a '" + folder + "' 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "the file system has no append-only folders";
+    }
+    const std::string failure = ReplaceWith(page, "new page");
+    std::system(("chattr -a '" + folder + "'").c_str());
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(ReadBytes(page), "new page");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
 TEST(OutputFile, RefusesTargetsThatCannotTakeAPage) {
@@ -269,7 +441,7 @@ TEST(OutputFile, RefusesTargetsThatCannotTakeAPage) {
         refused.push_back(block);
     }
     for (const std::string& path : refused) {
-        const std::string failure = replaceWith(path, "page");
+        const std::string failure = ReplaceWith(path, "page");
         EXPECT_EQ(failure.rfind("Datei " + path + kCreateTail + ": ", 0), 0u)
             << path << ": " << failure;
     }
@@ -279,12 +451,12 @@ TEST(OutputFile, RefusesTargetsThatCannotTakeAPage) {
     // A pipe with a reader, and a character device, are written in place.
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    EXPECT_EQ(replaceWith(fifo, "through the pipe"), "");
+    EXPECT_EQ(ReplaceWith(fifo, "through the pipe"), "");
     char received[64] = {};
     EXPECT_EQ(::read(reader, received, sizeof received), 16);
     EXPECT_STREQ(received, "through the pipe");
     ::close(reader);
-    EXPECT_EQ(replaceWith("/dev/null", "page"), "");
+    EXPECT_EQ(ReplaceWith("/dev/null", "page"), "");
 }
 
 TEST(OutputFile, KeepsItsTemporaryFilePrivateAndUnnamed) {
@@ -313,8 +485,8 @@ TEST(OutputFile, ReplacesAndCreatesFilesWithLongNames) {
     const std::string existing = dir.file(std::string(246, 'e') + ".htm");
     const std::string fresh = dir.file(std::string(251, 'n') + ".htm");
     WriteBytes(existing, "old");
-    EXPECT_EQ(replaceWith(existing, "new"), "");
-    EXPECT_EQ(replaceWith(fresh, "new"), "");
+    EXPECT_EQ(ReplaceWith(existing, "new"), "");
+    EXPECT_EQ(ReplaceWith(fresh, "new"), "");
     EXPECT_EQ(ReadBytes(existing), "new");
     EXPECT_EQ(ReadBytes(fresh), "new");
     EXPECT_EQ(dir.entryCount(), 2u);

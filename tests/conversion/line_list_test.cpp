@@ -1,6 +1,7 @@
 #include "chunked_source.h"
 #include "file_error.h"
 #include "line_list.h"
+#include "reference.h"
 #include "test_support.h"
 
 #include <csignal>
@@ -18,6 +19,7 @@ namespace {
 
 using testing::ChunkedSource;
 using testing::ReadBytes;
+using testing::SplitLines;
 using testing::TempDir;
 using testing::WriteBytes;
 using Lines = std::vector<std::string>;

@@ -1,5 +1,8 @@
 #include "file_error.h"
 #include "page_builder.h"
+#include "process_io.h"
+#include "reference.h"
+#include "system_faults.h"
 #include "target_frame.h"
 #include "test_support.h"
 
@@ -15,7 +18,9 @@
 namespace tarvanel {
 namespace {
 
+using testing::AssemblePage;
 using testing::ReadBytes;
+using testing::SplitLines;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -134,12 +139,12 @@ TEST_F(BuildPageTest, StopsBeforeThePageWhenTheSettingsCannotBeSaved) {
     WriteBytes(output, "old page");
     std::filesystem::create_directory(settings.path);
     EXPECT_EQ(failureOf(data, output), "Datei " + settings.path + kCreateTail);
-#ifndef _WIN32
-    settings.path = "/dev/full";
+    std::filesystem::remove(settings.path);
+    faults::Inject(faults::Call::Write, ENOSPC); // the settings are written first
     EXPECT_EQ(failureOf(data, output), "Stream-Write-Fehler");
-#endif
+    faults::Clear();
     EXPECT_EQ(ReadBytes(output), "old page");
-    EXPECT_EQ(dir.entryCount(), 3u);
+    EXPECT_EQ(dir.entryCount(), 2u);
 }
 
 TEST_F(BuildPageTest, SavesTheSettingsBeforeAnOutputThatCannotBeCreated) {
@@ -188,16 +193,25 @@ TEST_F(BuildPageTest, KeepsTheOldPageWhenTheWriteFallsShort) {
 #endif
 }
 
-TEST_F(BuildPageTest, BuildsThePageFromTheWholeDataFileWhenItIsAlsoTheOutput) {
-    std::string text;
-    for (int i = 0; i < 20000; ++i) {
-        text += "<ITEM Entry,|e.html|>\n";
-    }
+// However the data file is named as the output, the run stops before anything is
+// written, and the data file and the settings stay as they were.
+TEST_F(BuildPageTest, RefusesToWriteThePageOverItsOwnDataFile) {
+    const std::string text = "<ITEM Entry,|e.html|>\n";
     WriteBytes(data, text);
-    run(data, data);
-    const auto lines = SplitLines(ReadBytes(data));
-    ASSERT_EQ(lines.size(), 2u + 20000u + 2u + 2u);
-    EXPECT_EQ(lines[2 + 20000], "<LI><A HREF=\"e.html\">Entry</A></LI>");
+    std::vector<std::string> names = {data, dir.path().string() + "/./nav.txt"};
+#ifndef _WIN32
+    std::filesystem::create_hard_link(data, dir.file("hard.txt"));
+    std::filesystem::create_symlink("nav.txt", dir.file("soft.txt"));
+    names.push_back(dir.file("hard.txt"));
+    names.push_back(dir.file("soft.txt"));
+#endif
+    const std::size_t entries = dir.entryCount();
+    for (const std::string& name : names) {
+        EXPECT_EQ(failureOf(data, name), "Datei " + name + kCreateTail) << name;
+        EXPECT_EQ(ReadBytes(data), text) << name;
+        EXPECT_FALSE(std::filesystem::exists(settings.path)) << name;
+        EXPECT_EQ(dir.entryCount(), entries) << name;
+    }
 }
 
 // What the page's data part must be for hostile data files, each big enough to span
@@ -234,7 +248,7 @@ TEST_F(BuildPageTest, ConvertsHostileDataFilesLineForLine) {
         std::string expected = c.expected;
         if (expected.empty()) {
             const PageParts parts{header, footer, false, ""};
-            for (const std::string_view line : AssemblePage(LineList(SplitLines(c.text)), parts)) {
+            for (const std::string_view line : AssemblePage(SplitLines(c.text), parts)) {
                 expected.append(line).append("\r\n");
             }
         }
@@ -301,8 +315,7 @@ TEST(AssemblePage, MatchesTheStreamedPage) {
     OutputFile out(dir.file("o"));
     StreamPage(in, out, parts);
     out.commit();
-    EXPECT_EQ(SplitLines(ReadBytes(dir.file("o"))),
-              AssemblePage(LineList(SplitLines(text)), parts).lines());
+    EXPECT_EQ(SplitLines(ReadBytes(dir.file("o"))), AssemblePage(SplitLines(text), parts));
 }
 
 TEST(ReportText, AddsAFullStopAfterCharactersAboveIt) {

@@ -1,6 +1,7 @@
 #include "Main.h"
 #include "bevel.h"
 #include "link_label.h"
+#include "reference.h"
 #include "test_support.h"
 #include "text_bridge.h"
 
@@ -27,6 +28,7 @@
 using namespace tarvanel;
 using namespace tarvanel::ui;
 using tarvanel::testing::ReadBytes;
+using tarvanel::testing::SplitLines;
 using tarvanel::testing::TempDir;
 using tarvanel::testing::WriteBytes;
 

@@ -1,0 +1,35 @@
+// A seam through which a test makes one of the file layer's system calls fail, so that
+// a full disk, a refused permission or an interrupted call can be tried by any user,
+// without root, a kernel setting or a special device.
+#pragma once
+
+namespace tarvanel::faults {
+
+// The calls that can be made to fail.
+enum class Call {
+    Read,            // reading a data file
+    OpenFolder,      // opening a target's folder
+    CreateTemporary, // making the temporary file
+    Write,           // writing new content
+    Sync,            // waiting for content to reach the disk
+    Rename,          // putting the new file in place of the old one
+    Link,            // giving a temporary file a name
+    Truncate,        // emptying a file written in place
+    Lock,            // locking a file written in place
+    Chown,           // keeping the old file's owner and group
+    SetAttribute,    // keeping the old file's extended attributes
+    Count
+};
+
+// Error value that makes a Write write only part of what it was given.
+constexpr int kShortWrite = -1;
+
+// Makes call fail with error (an errno value, or kShortWrite) after skip calls that
+// succeed. EINTR fails it once, the way an interruption does.
+void Inject(Call call, int error, int skip = 0);
+void Clear();
+
+// For the file layer: the error the next call must fail with, or 0.
+int Take(Call call) noexcept;
+
+} // namespace tarvanel::faults
