@@ -300,12 +300,54 @@ TEST_F(CliRun, WritesAPipeOnlyWhenItHasAReader) {
     EXPECT_EQ(exitCode(std::system(alone.c_str())), 1);
     EXPECT_EQ(ReadBytes(err), "veskadel-cli: Datei " + fifo +
                                   " kann nicht erstellt werden: No such device or address\n");
-    const std::string received = dir.file("received.htm");
-    const std::string command = "timeout 20 sh -c 'cat " + fifo + " > " + received +
-                                " & sleep 0.5; " + VESKADEL_CLI + " " + parts() + EXAMPLE_DATA +
-                                " " + fifo + "; code=$?; wait; exit $code'";
-    ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
-    EXPECT_EQ(ReadBytes(received), ReadBytes(TEST_DATA_DIR "/navigation.htm"));
+    // With a reader there, the page goes through the pipe.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(shell(parts() + EXAMPLE_DATA " " + fifo), 0);
+    std::string received;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) {
+        received.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(reader);
+    EXPECT_EQ(received, ReadBytes(TEST_DATA_DIR "/navigation.htm"));
+#endif
+}
+
+// A file size limit (ulimit -f) fails the write with a message, as a full disk does, and
+// leaves the old page and no temporary file.
+TEST_F(CliRun, ReportsTheFileSizeLimit) {
+#ifdef _WIN32
+    GTEST_SKIP() << "file size limits are POSIX";
+#else
+    std::string lines;
+    while (lines.size() < (3 << 20)) {
+        lines += "<ITEM An entry with a label,|pages/entry.html|>\n";
+    }
+    WriteBytes(dir.file("nav.txt"), lines);
+    const std::string page = dir.file("page.htm");
+    WriteBytes(page, "old page");
+    const std::string err = dir.file("err.txt");
+    std::signal(SIGXFSZ, SIG_DFL); // as a shell hands it on
+    EXPECT_EQ(exitCode(std::system(("ulimit -f 1024; LC_ALL=C " + std::string(VESKADEL_CLI) + " " +
+                                    parts() + dir.file("nav.txt") + " " + page + " 2> " + err)
+                                       .c_str())),
+              1);
+    EXPECT_EQ(ReadBytes(err), "veskadel-cli: Stream-Write-Fehler: File too large\n");
+    EXPECT_EQ(ReadBytes(page), "old page");
+    EXPECT_EQ(dir.entryCount(), 5u); // header, footer, data, page and the message
+#endif
+}
+
+// Output that cannot be written fails the run, even that of --help.
+TEST_F(CliRun, FailsWhenItsOwnOutputCannotBeWritten) {
+#ifdef _WIN32
+    GTEST_SKIP() << "/dev/full is POSIX";
+#else
+    const std::string err = dir.file("err.txt");
+    EXPECT_EQ(shell("--help > /dev/full 2> " + err), 1);
+    EXPECT_EQ(ReadBytes(err), "veskadel-cli: write error: No space left on device\n");
+    EXPECT_EQ(shell("--version > /dev/null"), 0);
 #endif
 }
 

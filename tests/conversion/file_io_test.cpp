@@ -1,6 +1,7 @@
 #include "file_error.h"
 #include "file_io.h"
 #include "page_builder.h"
+#include "process_io.h"
 #include "system_faults.h"
 #include "test_support.h"
 
@@ -335,29 +336,86 @@ TEST(BuildPage, WritesInPlaceOnlyAfterEverythingElseSucceeded) {
     EXPECT_EQ(dir.entryCount(), 2u);
 }
 
+// Interrupted while a page that must be written in place is still being made, the run
+// ends with the old page exactly as it was and no temporary file anywhere.
+TEST(RunConversion, KeepsAPageInPlaceWholeWhenInterrupted) {
+    TempDir dir;
+    const std::string fifo = dir.file("data");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string page = dir.file("page.htm");
+    const std::string oldPage = "old page\r\n" + std::string(1 << 20, 'o');
+    WriteBytes(page, oldPage);
+    const std::string temporary = dir.file("tmp");
+    std::filesystem::create_directory(temporary);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("TMPDIR", temporary.c_str(), 1);
+        faults::Inject(faults::Call::CreateTemporary, EACCES); // as in a closed folder
+        RemoveTemporaryFilesOn(Interruptions::Terminal);
+        InputFile data(fifo, InputFile::Accept::Any);
+        const LineList header{"h"}, footer{"f"};
+        RunConversion(
+            data, [&] { return OutputFile(page, OutputFile::Durability::Unsynced); },
+            {header, footer, false, ""}, [] {});
+        ::_exit(0);
+    }
+    const int writer = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    std::string lines;
+    while (lines.size() < (8 << 20)) {
+        lines += "<ITEM An entry with a label,|pages/entry.html|>\n";
+    }
+    // Once the pipe took this, the run has read all but a pipe's worth of it.
+    EXPECT_TRUE(::write(writer, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size()));
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    EXPECT_TRUE(ReadBytes(page) == oldPage);
+    EXPECT_EQ(dir.entryCount(), 3u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temporary), {}), 0);
+}
+
 // Ten writers of one page that must be written in place take turns: the page is one of
 // theirs, whole.
 TEST(OutputFile, WritersInPlaceTakeTurns) {
     TempDir dir;
     const std::string page = dir.file("page.htm");
     WriteBytes(page, "old page");
+    // All start together, once the pipe that holds them back is closed.
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
     std::vector<pid_t> writers;
     for (char writer = 'a'; writer < 'a' + 10; ++writer) {
         const pid_t child = ::fork();
         if (child == 0) {
-            faults::Inject(faults::Call::CreateTemporary, EACCES);
-            ::_exit(ReplaceWith(page, std::string(2 << 20, writer)).empty() ? 0 : 1);
+            ::close(start[1]);
+            faults::Inject(faults::Call::CreateTemporary, EACCES); // as in a closed folder
+            OutputFile out(page);
+            out.write(std::string(8 << 20, writer));
+            char go;
+            [[maybe_unused]] const ssize_t n = ::read(start[0], &go, 1);
+            try {
+                out.commit();
+            } catch (const FileError&) {
+                ::_exit(1);
+            }
+            ::_exit(0);
         }
         writers.push_back(child);
     }
+    ::close(start[0]);
+    ::close(start[1]);
     for (const pid_t writer : writers) {
         int status = 0;
         ::waitpid(writer, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     const std::string result = ReadBytes(page);
-    ASSERT_EQ(result.size(), 2u << 20);
-    EXPECT_EQ(result.find_first_not_of(result[0]), std::string::npos);
+    ASSERT_EQ(result.size(), 8u << 20);
+    EXPECT_EQ(result.find_first_not_of(result[0]), std::string::npos)
+        << "a page mixed from several writers";
     EXPECT_EQ(dir.entryCount(), 1u);
 }
 
