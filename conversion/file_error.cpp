@@ -6,10 +6,18 @@ namespace tarvanel {
 
 namespace {
 
-// "Datei %s ..." with the path as given.
+// "Datei %s ..." with the path as given; a name of nothing but blanks is quoted, so
+// that it can be seen.
 std::string aboutFile(std::string_view path, std::string_view rest) {
     std::string text = "Datei ";
+    const bool blanks = !path.empty() && path.find_first_not_of(' ') == std::string_view::npos;
+    if (blanks) {
+        text += '"';
+    }
     text.append(path);
+    if (blanks) {
+        text += '"';
+    }
     text.append(rest);
     return text;
 }

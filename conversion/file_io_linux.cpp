@@ -519,7 +519,7 @@ class LinuxDestination final : public Destination::State {
             return;
         }
         if (!keepOwnerAndGroup()) {
-            planInPlace("it belongs to another user");
+            planInPlace("another user owns it");
             return;
         }
         plan_ = Plan::Replacement;

@@ -59,6 +59,29 @@ void ConvertPortion(std::string& html, std::string_view portion, const PageParts
     splitter.finish(take);
 }
 
+// The data as a run reads it: it tells carryOn how much was read before every read, and
+// stops the run when carryOn says so.
+class WatchedInput {
+  public:
+    WatchedInput(InputFile& data, const CarryOn& carryOn) : data_(data), carryOn_(carryOn) {}
+    std::size_t read(char* buffer, std::size_t size) {
+        check();
+        const std::size_t n = data_.read(buffer, size);
+        read_ += n;
+        return n;
+    }
+    void check() const {
+        if (carryOn_ && !carryOn_(read_)) {
+            throw RunCancelled();
+        }
+    }
+
+  private:
+    InputFile& data_;
+    const CarryOn& carryOn_;
+    std::uint64_t read_ = 0;
+};
+
 // Converts the data lines of a run into the output on a few threads. The lines convert
 // independently, so each thread in turn reads the next portion of the data, converts it
 // while the others read, convert or write theirs, and writes its result when all
@@ -66,7 +89,7 @@ void ConvertPortion(std::string& html, std::string_view portion, const PageParts
 // stays flat, and works on its data in its own cache.
 class ParallelConversion {
   public:
-    ParallelConversion(InputFile& data, OutputFile& out, const PageParts& parts)
+    ParallelConversion(WatchedInput& data, OutputFile& out, const PageParts& parts)
         : reader_(data, kPortionSize), out_(out), parts_(parts) {}
 
     // Converts everything, or rethrows the first failure of any thread.
@@ -152,7 +175,7 @@ class ParallelConversion {
         return failure_ != nullptr;
     }
 
-    PortionReader<InputFile> reader_;
+    PortionReader<WatchedInput> reader_;
     OutputFile& out_;
     const PageParts& parts_;
     std::mutex readMutex_; // guards reader_, portionsRead_ and readAll_
@@ -166,14 +189,26 @@ class ParallelConversion {
 
 } // namespace
 
-void StreamPage(InputFile& data, OutputFile& out, const PageParts& parts) {
+namespace {
+
+void StreamWatchedPage(WatchedInput& data, OutputFile& out, const PageParts& parts) {
     WriteHead(out, parts);
     ParallelConversion(data, out, parts).run();
     WriteTail(out, parts);
 }
 
+} // namespace
+
+void StreamPage(InputFile& data, OutputFile& out, const PageParts& parts) {
+    const CarryOn always;
+    WatchedInput watched(data, always);
+    StreamWatchedPage(watched, out, parts);
+}
+
 void RunConversion(InputFile& data, const std::function<OutputFile()>& openOutput,
-                   const PageParts& parts, const std::function<void()>& afterRead) {
+                   const PageParts& parts, const std::function<void()>& afterRead,
+                   const CarryOn& carryOn) {
+    WatchedInput watched(data, carryOn);
     // A failure to create or write the output is held back until afterRead has run,
     // as if the whole page were written only after the data was read. A failure to
     // read the data ends the run at once: nothing is saved and the old page stays.
@@ -191,7 +226,7 @@ void RunConversion(InputFile& data, const std::function<OutputFile()>& openOutpu
     }
     if (out) {
         try {
-            StreamPage(data, *out, parts);
+            StreamWatchedPage(watched, *out, parts);
         } catch (const FileError& failure) {
             if (failure.kind() == FileError::Kind::CannotOpen) {
                 throw;
@@ -205,6 +240,8 @@ void RunConversion(InputFile& data, const std::function<OutputFile()>& openOutpu
         SkipToEnd(data);
     }
     data.close();
+    // The last moment at which a run can stop with nothing saved or written.
+    watched.check();
     afterRead();
     if (outputFailure) {
         throw *outputFailure;
@@ -227,7 +264,8 @@ void BuildPage(const std::string& dataPath, const std::string& outputPath,
     const PageParts parts{headerLines, footerLines, withTarget, frameName};
     RunConversion(
         data, [&] { return OutputFile(outputPath, OutputFile::Durability::Unsynced); }, parts,
-        [&] { SaveSettings(headerLines, footerLines, settings); });
+        [&] { SaveSettings(headerLines, footerLines, settings); },
+        [&](std::uint64_t bytesRead) { return messenger.carryOn(bytesRead); });
     messenger.showInformation("HTML created!");
 }
 

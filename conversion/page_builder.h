@@ -6,6 +6,8 @@
 #include "line_list.h"
 #include "settings_file.h"
 
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,7 +20,22 @@ class Messenger {
     virtual ~Messenger() = default;
     virtual void showError(const std::string& message) = 0;       // "Bitte Dateien angeben!"
     virtual void showInformation(const std::string& message) = 0; // "HTML created!"
+    // Asked as the data is read, with the number of bytes read so far; false stops the
+    // run with RunCancelled before anything is saved or written.
+    virtual bool carryOn(std::uint64_t bytesRead) {
+        (void)bytesRead;
+        return true;
+    }
 };
+
+// A run that its user stopped: the settings and the old page are as they were.
+class RunCancelled : public std::exception {
+  public:
+    const char* what() const noexcept override { return "the run was stopped"; }
+};
+
+// Whether a run goes on, given the bytes of data read so far; empty: always.
+using CarryOn = std::function<bool(std::uint64_t)>;
 
 // What wraps and shapes the converted data lines.
 struct PageParts {
@@ -38,8 +55,10 @@ void StreamPage(InputFile& data, OutputFile& out, const PageParts& parts);
 // output cannot be created or written (reading then stops early), afterRead still runs
 // before that failure is thrown, so failures surface in the order: data, afterRead,
 // output.
+// carryOn is asked before each read and once more before afterRead.
 void RunConversion(InputFile& data, const std::function<OutputFile()>& openOutput,
-                   const PageParts& parts, const std::function<void()>& afterRead);
+                   const PageParts& parts, const std::function<void()>& afterRead,
+                   const CarryOn& carryOn = {});
 
 // One press of "Create HTML". Sets TargetFrame when withTarget is on, answers an empty
 // path with "Bitte Dateien angeben!", reads the data, saves the settings, writes the

@@ -2,16 +2,25 @@
 _veskadel_cli() {
     local cur prev
     cur=${COMP_WORDS[COMP_CWORD]}
-    prev=${COMP_WORDS[COMP_CWORD-1]}
+    prev=
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD-1]}
+    # Bash splits --option=VALUE at the '=': the option is the word before it.
+    if [[ $cur == = ]]; then
+        cur=
+    elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then
+        prev=${COMP_WORDS[COMP_CWORD-2]}
+    fi
     case $prev in
         -t|--target)
             return
             ;;
         -H|--header|-F|--footer)
+            compopt -o filenames 2> /dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             return
             ;;
         -s|--settings)
+            compopt -o filenames 2> /dev/null
             COMPREPLY=($(compgen -f -X '!*.ini' -- "$cur") $(compgen -d -- "$cur"))
             return
             ;;
@@ -19,9 +28,10 @@ _veskadel_cli() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-t --target= -H --header= -F --footer= -s --settings=
             -n --no-settings -c --check -h --help -V --version --' -- "$cur"))
-        [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace
+        [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2> /dev/null
         return
     fi
+    compopt -o filenames 2> /dev/null
     COMPREPLY=($(compgen -f -- "$cur"))
 }
-complete -o filenames -F _veskadel_cli veskadel-cli
+complete -F _veskadel_cli veskadel-cli

@@ -43,6 +43,32 @@ echo "installed: ${#expected[@]} files"
 desktop-file-validate "$stage/usr/share/applications/org.tarvanel.veskadel.desktop"
 appstreamcli validate --no-net "$stage/usr/share/metainfo/org.tarvanel.veskadel.metainfo.xml"
 bash -n "$stage/usr/share/bash-completion/completions/veskadel-cli"
+# The desktop entry claims no file type that other programs own; "Open With" still
+# hands it the file.
+entry="$stage/usr/share/applications/org.tarvanel.veskadel.desktop"
+! grep -q '^MimeType=' "$entry" || { echo "the desktop entry claims file types"; exit 1; }
+grep -q '^Exec=veskadel %f$' "$entry" || { echo "the desktop entry takes no file"; exit 1; }
+# Completion, as bash splits the words: --opt=VALUE, --opt VALUE and -H VALUE.
+completions() {
+    (cd "$stage" && bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+        _veskadel_cli; printf "%s\n" "${COMPREPLY[@]}"' _ \
+        "$stage/usr/share/bash-completion/completions/veskadel-cli" "$@" | sort | tr '\n' ' ')
+}
+touch "$stage/site.ini" "$stage/head.html"
+check_completion() {
+    local expected=$1
+    shift
+    local got
+    got=$(completions "$@")
+    [ "$got" = "$expected" ] || { echo "completion of '$*': '$got', not '$expected'"; exit 1; }
+}
+check_completion "--settings= " veskadel-cli --se
+check_completion "site.ini usr " veskadel-cli --settings = ""
+check_completion "site.ini " veskadel-cli --settings = si
+check_completion "site.ini usr " veskadel-cli --settings ""
+check_completion "head.html " veskadel-cli -H he
+check_completion "head.html " veskadel-cli --header = he
+rm "$stage/site.ini" "$stage/head.html"
 man -l "$stage/usr/share/man/man1/veskadel-cli.1.gz" > /dev/null
 
 (cd "$build" && cpack -G DEB > /dev/null)
@@ -51,9 +77,21 @@ echo "package: $deb"
 dpkg-deb -c "$deb" | awk '{print $6}'
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in libc6 libqt6widgets6 libqt6svg6; do
+for library in libc6 libqt6widgets6 libqt6svg6 fonts-liberation; do
     [[ $depends == *"$library"* ]] || { echo "Depends lacks $library"; exit 1; }
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Recommends: $recommends"
+for package in qt6-translations-l10n qt6-qpa-plugins; do
+    [[ $recommends == *"$package"* ]] || { echo "Recommends lacks $package"; exit 1; }
+done
+# One version everywhere.
+version=$(dpkg-deb -f "$deb" Version)
+for said in "$("$stage/usr/bin/veskadel-cli" --version)" "$("$stage/usr/bin/veskadel" --version)"; do
+    [ "$said" = "${said%% *} $version" ] || { echo "'$said' is not version $version"; exit 1; }
+done
+grep -q "version=\"$version\"" "$stage/usr/share/metainfo/org.tarvanel.veskadel.metainfo.xml" ||
+    { echo "the metainfo does not say version $version"; exit 1; }
 # lintian must report no error and no warning; the informational tags it still gives
 # are listed, and the README says why they stay.
 problems=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -E '^[EW]: ' || true)

@@ -28,8 +28,13 @@ class CentredMessageBox : public QMessageBox {
 };
 
 void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
-                 const QString& text) {
+                 const QString& text, const QString& details = {}) {
     CentredMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    // Why, in the system's words, one click away.
+    if (!details.isEmpty()) {
+        box.setDetailedText(details);
+    }
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
@@ -80,8 +85,8 @@ void StandardDialogs::showInformation(QWidget* parent, const QString& text) {
 }
 
 void StandardDialogs::showExceptionReport(QWidget* parent, const QString& caption,
-                                          const QString& text) {
-    showMessage(parent, QMessageBox::Critical, caption, text);
+                                          const QString& text, const QString& details) {
+    showMessage(parent, QMessageBox::Critical, caption, text, details);
 }
 
 std::optional<QString> StandardDialogs::chooseDataFile(QWidget* parent, const QString& previous) {

@@ -17,9 +17,10 @@ class FormDialogs {
     // Modal message boxes with a single OK button that Enter and Escape close.
     virtual void showError(QWidget* parent, const QString& text) = 0;       // "Fehler"
     virtual void showInformation(QWidget* parent, const QString& text) = 0; // "Information"
-    // The report of a failure: the stop symbol, the application's title as caption.
-    virtual void showExceptionReport(QWidget* parent, const QString& caption,
-                                     const QString& text) = 0;
+    // The report of a failure: the stop symbol, the application's title as caption, and
+    // the system's reason, where there is one, as the detailed text.
+    virtual void showExceptionReport(QWidget* parent, const QString& caption, const QString& text,
+                                     const QString& details) = 0;
     // The chosen file's full path, or nothing when cancelled. previous is the file
     // chosen in the same dialog the last time, shown again.
     virtual std::optional<QString> chooseDataFile(QWidget* parent, const QString& previous) = 0;
@@ -36,7 +37,8 @@ class StandardDialogs : public FormDialogs {
   public:
     void showError(QWidget* parent, const QString& text) override;
     void showInformation(QWidget* parent, const QString& text) override;
-    void showExceptionReport(QWidget* parent, const QString& caption, const QString& text) override;
+    void showExceptionReport(QWidget* parent, const QString& caption, const QString& text,
+                             const QString& details) override;
     std::optional<QString> chooseDataFile(QWidget* parent, const QString& previous) override;
     std::optional<QString> chooseOutputFile(QWidget* parent, const QString& previous) override;
 };

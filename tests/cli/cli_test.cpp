@@ -339,6 +339,26 @@ TEST_F(CliRun, ReportsTheFileSizeLimit) {
 #endif
 }
 
+// However the page names its own data file, the converter refuses before writing.
+TEST_F(CliRun, RefusesToWriteThePageOverItsDataFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "links and the system's reasons are POSIX's here";
+#else
+    const std::string data = dir.file("nav.txt");
+    const std::string text = "<ITEM Home,|index.html|>\n";
+    WriteBytes(data, text);
+    std::filesystem::create_hard_link(data, dir.file("hard.txt"));
+    std::filesystem::create_symlink("nav.txt", dir.file("soft.txt"));
+    const std::string err = dir.file("err.txt");
+    for (const std::string& name : {data, dir.file("hard.txt"), dir.file("soft.txt")}) {
+        EXPECT_EQ(shell(parts() + data + " " + name + " 2> " + err), 1) << name;
+        EXPECT_EQ(ReadBytes(err), "veskadel-cli: Datei " + name +
+                                      " kann nicht erstellt werden: it is the data file\n");
+        EXPECT_EQ(ReadBytes(data), text) << name;
+    }
+#endif
+}
+
 // Output that cannot be written fails the run, even that of --help.
 TEST_F(CliRun, FailsWhenItsOwnOutputCannotBeWritten) {
 #ifdef _WIN32

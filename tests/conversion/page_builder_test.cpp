@@ -126,7 +126,8 @@ TEST_F(BuildPageTest, AsksForBothPathsOnceAndTouchesNothing) {
 
 TEST_F(BuildPageTest, ReportsAMissingDataFileAsTypedAndWritesNothing) {
     EXPECT_EQ(failureOf("nav.txt", output), "Datei nav.txt" + kOpenTail);
-    EXPECT_EQ(failureOf("   ", output), "Datei    " + kOpenTail);
+    // A name of nothing but blanks is quoted, so that it can be seen.
+    EXPECT_EQ(failureOf("   ", output), "Datei \"   \"" + kOpenTail);
     // The data failure comes first even when the output could not be created either.
     EXPECT_EQ(failureOf(dir.file("missing.txt"), dir.file("no/such/folder.htm")),
               "Datei " + dir.file("missing.txt") + kOpenTail);
@@ -150,10 +151,14 @@ TEST_F(BuildPageTest, StopsBeforeThePageWhenTheSettingsCannotBeSaved) {
 TEST_F(BuildPageTest, SavesTheSettingsBeforeAnOutputThatCannotBeCreated) {
     WriteBytes(data, "<ITEM a,|b|>\n");
     std::filesystem::create_directory(dir.file("folder.htm"));
-    for (const std::string& bad :
-         {dir.file("missing/out.htm"), dir.file("folder.htm"), std::string("   ")}) {
+    const std::pair<std::string, std::string> bad[] = {
+        {dir.file("missing/out.htm"), dir.file("missing/out.htm")},
+        {dir.file("folder.htm"), dir.file("folder.htm")},
+        {"   ", "\"   \""}, // quoted, so that it can be seen
+    };
+    for (const auto& [path, shown] : bad) {
         std::filesystem::remove(settings.path);
-        EXPECT_EQ(failureOf(data, bad), "Datei " + bad + kCreateTail);
+        EXPECT_EQ(failureOf(data, path), "Datei " + shown + kCreateTail);
         EXPECT_TRUE(std::filesystem::is_regular_file(settings.path));
     }
     EXPECT_FALSE(std::filesystem::exists("   "));
@@ -211,6 +216,35 @@ TEST_F(BuildPageTest, RefusesToWriteThePageOverItsOwnDataFile) {
         EXPECT_EQ(ReadBytes(data), text) << name;
         EXPECT_FALSE(std::filesystem::exists(settings.path)) << name;
         EXPECT_EQ(dir.entryCount(), entries) << name;
+    }
+}
+
+// A user who stops the run while the data is read finds everything as it was.
+TEST_F(BuildPageTest, StopsWithNothingSavedOrWrittenWhenTheUserSaysSo) {
+    std::string text;
+    while (text.size() < (4 << 20)) {
+        text += "<ITEM Entry,|e.html|>\n";
+    }
+    WriteBytes(data, text);
+    WriteBytes(output, "old page");
+    struct Stopper : RecordingMessenger {
+        std::uint64_t stopAt;
+        std::vector<std::uint64_t> seen;
+        explicit Stopper(std::uint64_t at) : stopAt(at) {}
+        bool carryOn(std::uint64_t bytesRead) override {
+            seen.push_back(bytesRead);
+            return bytesRead < stopAt;
+        }
+    };
+    for (const std::uint64_t stopAt : {std::uint64_t{1} << 20, std::uint64_t{text.size()}}) {
+        Stopper stopper(stopAt);
+        EXPECT_THROW(BuildPage(data, output, header, footer, false, "", stopper, settings),
+                     RunCancelled);
+        EXPECT_TRUE(std::is_sorted(stopper.seen.begin(), stopper.seen.end()));
+        EXPECT_EQ(ReadBytes(output), "old page");
+        EXPECT_FALSE(std::filesystem::exists(settings.path));
+        EXPECT_EQ(dir.entryCount(), 2u);
+        EXPECT_TRUE(stopper.informations.empty());
     }
 }
 

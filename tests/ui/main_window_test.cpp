@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -16,11 +17,14 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <csignal>
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,13 +40,15 @@ namespace {
 
 // Answers the window's dialogs from a script and records what it was shown.
 struct RecordingDialogs : FormDialogs {
-    QStringList errors, informations, reports;
+    QStringList errors, informations, reports, details;
     std::optional<QString> nextChoice;
     QStringList previousShown;
     void showError(QWidget*, const QString& text) override { errors << text; }
     void showInformation(QWidget*, const QString& text) override { informations << text; }
-    void showExceptionReport(QWidget*, const QString& caption, const QString& text) override {
+    void showExceptionReport(QWidget*, const QString& caption, const QString& text,
+                             const QString& why) override {
         reports << caption + QStringLiteral(" | ") + text;
+        details << why;
     }
     std::optional<QString> chooseDataFile(QWidget*, const QString& previous) override {
         previousShown << previous;
@@ -53,6 +59,23 @@ struct RecordingDialogs : FormDialogs {
         return nextChoice;
     }
 };
+
+// A control of the window, found by its object name as a user of the window's
+// definition would.
+template <class T> T* child(const QWidget& form, const char* name) {
+    T* widget = form.findChild<T*>(QString::fromLatin1(name));
+    if (widget == nullptr) {
+        qFatal("the window has no control %s", name);
+    }
+    return widget;
+}
+
+// Presses "Create HTML" and waits, bounded, for the run to end and its message to show.
+bool createHtml(TForm1& form) {
+    QSignalSpy finished(&form, &TForm1::runFinished);
+    child<QToolButton>(form, "SpeedButton1")->click();
+    return finished.wait(60000);
+}
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -100,59 +123,65 @@ class MainWindowTest : public QObject {
             QCOMPARE(widget->geometry(), rect);
         }
         for (QToolButton* button :
-             {form.SRCdateiOeffner, form.TGTdateiOeffner, form.SpeedButton1, form.SpeedButton2}) {
+             {child<QToolButton>(form, "SRCdateiOeffner"),
+              child<QToolButton>(form, "TGTdateiOeffner"), child<QToolButton>(form, "SpeedButton1"),
+              child<QToolButton>(form, "SpeedButton2")}) {
             QCOMPARE(button->focusPolicy(), Qt::NoFocus);
             QVERIFY(button->autoRaise());
         }
-        QCOMPARE(form.SpeedButton1->text(), QStringLiteral("Create HTML"));
-        QCOMPARE(form.Image1->toolTip(), QStringLiteral("The Skelmer"));
-        QCOMPARE(form.Image1->toolTipDuration(), 2500);
-        QVERIFY(!form.Image1->pixmap().isNull());
+        QCOMPARE(child<QToolButton>(form, "SpeedButton1")->text(), QStringLiteral("Create HTML"));
+        QCOMPARE(child<QLabel>(form, "Image1")->toolTip(), QStringLiteral("The Skelmer"));
+        QCOMPARE(child<QLabel>(form, "Image1")->toolTipDuration(), 2500);
+        QVERIFY(!child<QLabel>(form, "Image1")->pixmap().isNull());
     }
 
     void movesTheFocusInTabOrder() {
         TForm1 form(settings(), &dialogs);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        QCOMPARE(QApplication::focusWidget(), form.Eingabe);
-        form.Main->setChecked(true); // Frame takes focus only while enabled
-        const QWidget* order[] = {form.Ausgabe,   form.Main,  form.Frame,  form.HeaderBox,
-                                  form.FooterBox, form.Memo1, form.Eingabe};
+        QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(form, "Eingabe"));
+        child<QCheckBox>(form, "Main")->setChecked(true); // Frame takes focus only while enabled
+        const QWidget* order[] = {
+            child<QLineEdit>(form, "Ausgabe"),        child<QCheckBox>(form, "Main"),
+            child<QLineEdit>(form, "Frame"),          child<QPlainTextEdit>(form, "HeaderBox"),
+            child<QPlainTextEdit>(form, "FooterBox"), child<QPlainTextEdit>(form, "Memo1"),
+            child<QLineEdit>(form, "Eingabe")};
         for (const QWidget* next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
         }
         // Enter starts a new line inside a box.
-        form.HeaderBox->setFocus();
-        form.HeaderBox->setPlainText(QStringLiteral("a"));
-        form.HeaderBox->moveCursor(QTextCursor::End);
-        QTest::keyClick(form.HeaderBox, Qt::Key_Return);
-        QCOMPARE(form.HeaderBox->toPlainText(), QStringLiteral("a\n"));
+        child<QPlainTextEdit>(form, "HeaderBox")->setFocus();
+        child<QPlainTextEdit>(form, "HeaderBox")->setPlainText(QStringLiteral("a"));
+        child<QPlainTextEdit>(form, "HeaderBox")->moveCursor(QTextCursor::End);
+        QTest::keyClick(child<QPlainTextEdit>(form, "HeaderBox"), Qt::Key_Return);
+        QCOMPARE(child<QPlainTextEdit>(form, "HeaderBox")->toPlainText(), QStringLiteral("a\n"));
     }
 
     void enablesTheFrameBoxWithTheCheckBoxAndKeepsItsText() {
         TForm1 form(settings(), &dialogs);
-        QVERIFY(!form.Main->isChecked());
-        QVERIFY(!form.Frame->isEnabled());
+        QVERIFY(!child<QCheckBox>(form, "Main")->isChecked());
+        QVERIFY(!child<QLineEdit>(form, "Frame")->isEnabled());
         const QColor buttonFace = form.palette().color(QPalette::Button);
-        QCOMPARE(form.Frame->palette().color(QPalette::Base), buttonFace);
-        form.Main->click();
-        QVERIFY(form.Frame->isEnabled());
-        QCOMPARE(form.Frame->palette().color(QPalette::Base), form.palette().color(QPalette::Base));
-        form.Frame->setText(QStringLiteral("content"));
-        form.Main->click();
-        QVERIFY(!form.Frame->isEnabled());
-        QCOMPARE(form.Frame->text(), QStringLiteral("content"));
-        QCOMPARE(form.Frame->palette().color(QPalette::Base), buttonFace);
+        QCOMPARE(child<QLineEdit>(form, "Frame")->palette().color(QPalette::Base), buttonFace);
+        child<QCheckBox>(form, "Main")->click();
+        QVERIFY(child<QLineEdit>(form, "Frame")->isEnabled());
+        QCOMPARE(child<QLineEdit>(form, "Frame")->palette().color(QPalette::Base),
+                 form.palette().color(QPalette::Base));
+        child<QLineEdit>(form, "Frame")->setText(QStringLiteral("content"));
+        child<QCheckBox>(form, "Main")->click();
+        QVERIFY(!child<QLineEdit>(form, "Frame")->isEnabled());
+        QCOMPARE(child<QLineEdit>(form, "Frame")->text(), QStringLiteral("content"));
+        QCOMPARE(child<QLineEdit>(form, "Frame")->palette().color(QPalette::Base), buttonFace);
     }
 
     void startsWithTheDefaultsWithoutASettingsFile() {
         TForm1 form(settings(), &dialogs);
         QCOMPARE(
-            form.HeaderBox->toPlainText(),
+            child<QPlainTextEdit>(form, "HeaderBox")->toPlainText(),
             QStringLiteral("<HTML>\n<HEAD>\n<TITLE>Tarvanel Navigation</TITLE>\n</HEAD>\n<BODY>"));
-        QCOMPARE(boxLines(form.HeaderBox).size(), 5u);
-        QCOMPARE(boxLines(form.FooterBox).size(), 2u);
+        QCOMPARE(boxLines(child<QPlainTextEdit>(form, "HeaderBox")).size(), 5u);
+        QCOMPARE(boxLines(child<QPlainTextEdit>(form, "FooterBox")).size(), 2u);
         QVERIFY(dialogs.reports.isEmpty());
     }
 
@@ -160,14 +189,15 @@ class MainWindowTest : public QObject {
         WriteBytes(settings().path, "[header]\r\n<HTML>\r\n\r\n<BODY>\r\n\r\n[/header]\r\n"
                                     "[footer]\r\n</HTML>\r\n[/footer]\r\n");
         TForm1 form(settings(), &dialogs);
-        QCOMPARE(boxLines(form.HeaderBox), (LineList{"<HTML>", "", "<BODY>", ""}));
-        QCOMPARE(boxLines(form.FooterBox), (LineList{"</HTML>"}));
+        QCOMPARE(boxLines(child<QPlainTextEdit>(form, "HeaderBox")),
+                 (LineList{"<HTML>", "", "<BODY>", ""}));
+        QCOMPARE(boxLines(child<QPlainTextEdit>(form, "FooterBox")), (LineList{"</HTML>"}));
         // Saving what the boxes hold writes the same file again.
         const std::string before = ReadBytes(settings().path);
         WriteBytes(dir->file("d.txt"), "");
-        form.Eingabe->setText(q(dir->file("d.txt")));
-        form.Ausgabe->setText(q(dir->file("o.htm")));
-        form.StartClick();
+        child<QLineEdit>(form, "Eingabe")->setText(q(dir->file("d.txt")));
+        child<QLineEdit>(form, "Ausgabe")->setText(q(dir->file("o.htm")));
+        createHtml(form);
         QCOMPARE(ReadBytes(settings().path), before);
     }
 
@@ -181,11 +211,11 @@ class MainWindowTest : public QObject {
         file += "[/header]\r\n[footer]\r\n</HTML>\r\n[/footer]\r\n";
         WriteBytes(settings().path, file);
         TForm1 form(settings(), &dialogs);
-        QCOMPARE(boxLines(form.HeaderBox), header);
+        QCOMPARE(boxLines(child<QPlainTextEdit>(form, "HeaderBox")), header);
         WriteBytes(dir->file("d.txt"), "");
-        form.Eingabe->setText(q(dir->file("d.txt")));
-        form.Ausgabe->setText(q(dir->file("o.htm")));
-        form.StartClick();
+        child<QLineEdit>(form, "Eingabe")->setText(q(dir->file("d.txt")));
+        child<QLineEdit>(form, "Ausgabe")->setText(q(dir->file("o.htm")));
+        createHtml(form);
         QVERIFY(ReadBytes(settings().path) == file);
         QVERIFY(ReadBytes(dir->file("o.htm")).starts_with(std::string(header[0]) + "\r\n"));
     }
@@ -194,7 +224,8 @@ class MainWindowTest : public QObject {
         WriteBytes(settings().path, "[header]\r\nGr\xFC\xDF"
                                     "e \x80\r\n[/header]\r\n[footer]\r\n[/footer]\r\n");
         TForm1 form(settings(), &dialogs);
-        QCOMPARE(form.HeaderBox->toPlainText(), QStringLiteral(u"Grüße €"));
+        QCOMPARE(child<QPlainTextEdit>(form, "HeaderBox")->toPlainText(),
+                 QStringLiteral(u"Grüße €"));
     }
 
     void reportsAnUnreadableSettingsFileAndOpensWithEmptyBoxes() {
@@ -204,8 +235,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(dialogs.reports[0], ApplicationTitle(QCoreApplication::applicationFilePath()) +
                                          QStringLiteral(u" | Datei ") + q(settings().path) +
                                          QStringLiteral(u" kann nicht geöffnet werden."));
-        QVERIFY(form.HeaderBox->toPlainText().isEmpty());
-        QVERIFY(form.FooterBox->toPlainText().isEmpty());
+        QVERIFY(child<QPlainTextEdit>(form, "HeaderBox")->toPlainText().isEmpty());
+        QVERIFY(child<QPlainTextEdit>(form, "FooterBox")->toPlainText().isEmpty());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
     }
@@ -213,13 +244,15 @@ class MainWindowTest : public QObject {
     void handsTheSixInputsToTheRun() {
         TForm1 form(settings(), &dialogs);
         WriteBytes(dir->file("nav.txt"), "<ITEM Home,|index.html|>\n");
-        form.Eingabe->setText(q(dir->file("nav.txt")));
-        form.Ausgabe->setText(q(dir->file("nav.htm")));
-        form.HeaderBox->setPlainText(QStringLiteral(u"<H1>Über</H1>\n"));
-        form.FooterBox->setPlainText(QStringLiteral("<HR>\n\n"));
-        form.Main->setChecked(true);
-        form.Frame->setText(QStringLiteral("content"));
-        QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+        child<QLineEdit>(form, "Eingabe")->setText(q(dir->file("nav.txt")));
+        child<QLineEdit>(form, "Ausgabe")->setText(q(dir->file("nav.htm")));
+        child<QPlainTextEdit>(form, "HeaderBox")->setPlainText(QStringLiteral(u"<H1>Über</H1>\n"));
+        child<QPlainTextEdit>(form, "FooterBox")->setPlainText(QStringLiteral("<HR>\n\n"));
+        child<QCheckBox>(form, "Main")->setChecked(true);
+        child<QLineEdit>(form, "Frame")->setText(QStringLiteral("content"));
+        QSignalSpy finished(&form, &TForm1::runFinished);
+        QTest::mouseClick(child<QToolButton>(form, "SpeedButton1"), Qt::LeftButton);
+        QVERIFY(finished.wait(60000));
         QCOMPARE(dialogs.informations, QStringList{QStringLiteral("HTML created!")});
         QCOMPARE(ReadBytes(dir->file("nav.htm")),
                  std::string("<H1>\xC3\x9C"
@@ -235,20 +268,20 @@ class MainWindowTest : public QObject {
         TForm1 form(settings(), &dialogs);
         const QString longLine = QStringLiteral("<A HREF=\"") + QString(180, QLatin1Char('x')) +
                                  QStringLiteral("\">long words wrap here</A>");
-        form.HeaderBox->setPlainText(longLine);
+        child<QPlainTextEdit>(form, "HeaderBox")->setPlainText(longLine);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         WriteBytes(dir->file("d.txt"), "");
-        form.Eingabe->setText(q(dir->file("d.txt")));
-        form.Ausgabe->setText(q(dir->file("o.htm")));
-        form.StartClick();
+        child<QLineEdit>(form, "Eingabe")->setText(q(dir->file("d.txt")));
+        child<QLineEdit>(form, "Ausgabe")->setText(q(dir->file("o.htm")));
+        createHtml(form);
         QCOMPARE(SplitLines(ReadBytes(dir->file("o.htm")))[0], longLine.toStdString());
     }
 
     void asksForThePathsWhenOneIsEmpty() {
         TForm1 form(settings(), &dialogs);
-        form.Ausgabe->setText(QStringLiteral("out.htm"));
-        form.StartClick();
+        child<QLineEdit>(form, "Ausgabe")->setText(QStringLiteral("out.htm"));
+        createHtml(form);
         QCOMPARE(dialogs.errors, QStringList{QStringLiteral("Bitte Dateien angeben!")});
         QVERIFY(dialogs.reports.isEmpty());
         QVERIFY(!std::filesystem::exists(settings().path));
@@ -256,36 +289,36 @@ class MainWindowTest : public QObject {
 
     void reportsAMissingDataFileWithTheApplicationTitle() {
         TForm1 form(settings(), &dialogs);
-        form.Eingabe->setText(QStringLiteral("missing.txt"));
-        form.Ausgabe->setText(q(dir->file("o.htm")));
-        form.StartClick();
+        child<QLineEdit>(form, "Eingabe")->setText(QStringLiteral("missing.txt"));
+        child<QLineEdit>(form, "Ausgabe")->setText(q(dir->file("o.htm")));
+        createHtml(form);
         QCOMPARE(dialogs.reports,
                  QStringList{ApplicationTitle(QCoreApplication::applicationFilePath()) +
                              QStringLiteral(u" | Datei missing.txt kann nicht geöffnet werden.")});
         // The window stays usable: the next run goes through.
         WriteBytes(dir->file("d.txt"), "");
-        form.Eingabe->setText(q(dir->file("d.txt")));
-        form.StartClick();
+        child<QLineEdit>(form, "Eingabe")->setText(q(dir->file("d.txt")));
+        createHtml(form);
         QCOMPARE(dialogs.informations.size(), 1);
     }
 
     void fillsThePathsOnlyFromConfirmedDialogs() {
         TForm1 form(settings(), &dialogs);
-        form.Eingabe->setText(QStringLiteral("typed.txt"));
-        form.Ausgabe->setText(QStringLiteral("typed.htm"));
+        child<QLineEdit>(form, "Eingabe")->setText(QStringLiteral("typed.txt"));
+        child<QLineEdit>(form, "Ausgabe")->setText(QStringLiteral("typed.htm"));
         const QString before = QDir::currentPath();
-        form.SRCdateiOeffnerClick();
-        form.TGTdateiOeffnerClick();
-        QCOMPARE(form.Eingabe->text(), QStringLiteral("typed.txt"));
-        QCOMPARE(form.Ausgabe->text(), QStringLiteral("typed.htm"));
+        child<QToolButton>(form, "SRCdateiOeffner")->click();
+        child<QToolButton>(form, "TGTdateiOeffner")->click();
+        QCOMPARE(child<QLineEdit>(form, "Eingabe")->text(), QStringLiteral("typed.txt"));
+        QCOMPARE(child<QLineEdit>(form, "Ausgabe")->text(), QStringLiteral("typed.htm"));
         QCOMPARE(QDir::currentPath(), before);
 
         std::filesystem::create_directory(dir->file("site"));
         dialogs.nextChoice = q(dir->file("site/nav.txt"));
-        form.SRCdateiOeffnerClick();
-        QCOMPARE(form.Eingabe->text(), q(dir->file("site/nav.txt")));
+        child<QToolButton>(form, "SRCdateiOeffner")->click();
+        QCOMPARE(child<QLineEdit>(form, "Eingabe")->text(), q(dir->file("site/nav.txt")));
         QCOMPARE(QDir::currentPath(), QDir(q(dir->file("site"))).canonicalPath());
-        form.SRCdateiOeffnerClick();
+        child<QToolButton>(form, "SRCdateiOeffner")->click();
         // Each dialog shows the file last chosen in it.
         QCOMPARE(dialogs.previousShown,
                  (QStringList{QString(), QString(), QString(), q(dir->file("site/nav.txt"))}));
@@ -294,7 +327,7 @@ class MainWindowTest : public QObject {
 
     void showsTheInformationPanel() {
         TForm1 form(settings(), &dialogs);
-        QCOMPARE(form.Memo1->toPlainText().split(QLatin1Char('\n')),
+        QCOMPARE(child<QPlainTextEdit>(form, "Memo1")->toPlainText().split(QLatin1Char('\n')),
                  (QStringList{QStringLiteral("This tool creates a HTML-file from a "),
                               QStringLiteral("datafile written for the TreeNav "),
                               QStringLiteral("applet by the Java Skelmer."), QString(),
@@ -303,21 +336,30 @@ class MainWindowTest : public QObject {
                               QStringLiteral("for any harm to your data - so use it at "),
                               QStringLiteral("your own risk."), QString(),
                               QStringLiteral("Have fun...")}));
-        QVERIFY(!form.Memo1->isReadOnly());
+        QVERIFY(!child<QPlainTextEdit>(form, "Memo1")->isReadOnly());
         const std::pair<QWidget*, QRect> places[] = {
-            {form.Bevel2, {4, 8, 185, 293}},      {form.Memo1, {8, 12, 177, 137}},
-            {form.Bevel3, {20, 188, 149, 6}},     {form.Label5, {28, 196, 135, 13}},
-            {form.LinkLabel1, {56, 208, 78, 13}}, {form.Bevel4, {20, 220, 149, 6}},
-            {form.Label6, {52, 228, 35, 13}},     {form.LinkLabel2, {92, 228, 52, 13}},
-            {form.Label7, {60, 244, 77, 13}},     {form.Bevel5, {20, 256, 149, 6}},
-            {form.Label8, {60, 264, 70, 13}},     {form.LinkLabel3, {24, 280, 142, 13}},
+            {child<QFrame>(form, "Bevel2"), {4, 8, 185, 293}},
+            {child<QPlainTextEdit>(form, "Memo1"), {8, 12, 177, 137}},
+            {child<BottomLine>(form, "Bevel3"), {20, 188, 149, 6}},
+            {child<QLabel>(form, "Label5"), {28, 196, 135, 13}},
+            {child<LinkLabel>(form, "LinkLabel1"), {56, 208, 78, 13}},
+            {child<BottomLine>(form, "Bevel4"), {20, 220, 149, 6}},
+            {child<QLabel>(form, "Label6"), {52, 228, 35, 13}},
+            {child<LinkLabel>(form, "LinkLabel2"), {92, 228, 52, 13}},
+            {child<QLabel>(form, "Label7"), {60, 244, 77, 13}},
+            {child<BottomLine>(form, "Bevel5"), {20, 256, 149, 6}},
+            {child<QLabel>(form, "Label8"), {60, 264, 70, 13}},
+            {child<LinkLabel>(form, "LinkLabel3"), {24, 280, 142, 13}},
         };
         for (const auto& [widget, rect] : places) {
             QCOMPARE(widget->geometry(), rect);
         }
-        QVERIFY(
-            form.LinkLabel3->Url.startsWith(QStringLiteral("mailto:") + form.LinkLabel3->text()));
-        for (const LinkLabel* link : {form.LinkLabel1, form.LinkLabel2, form.LinkLabel3}) {
+        QVERIFY(child<LinkLabel>(form, "LinkLabel3")
+                    ->Url.startsWith(QStringLiteral("mailto:") +
+                                     child<LinkLabel>(form, "LinkLabel3")->text()));
+        for (const LinkLabel* link :
+             {child<LinkLabel>(form, "LinkLabel1"), child<LinkLabel>(form, "LinkLabel2"),
+              child<LinkLabel>(form, "LinkLabel3")}) {
             QVERIFY(QUrl(link->Url).host().endsWith(QStringLiteral(".example.org")) ||
                     link->Url.endsWith(QStringLiteral(".example.org")));
         }
@@ -331,8 +373,10 @@ class MainWindowTest : public QObject {
                          qPrintable(label->text()));
             }
         }
-        for (const QString& line : form.Memo1->toPlainText().split(QLatin1Char('\n'))) {
-            QVERIFY2(form.Memo1->fontMetrics().horizontalAdvance(line) < form.Memo1->width() - 8,
+        for (const QString& line :
+             child<QPlainTextEdit>(form, "Memo1")->toPlainText().split(QLatin1Char('\n'))) {
+            QVERIFY2(child<QPlainTextEdit>(form, "Memo1")->fontMetrics().horizontalAdvance(line) <
+                         child<QPlainTextEdit>(form, "Memo1")->width() - 8,
                      qPrintable(line));
         }
         for (const QToolButton* button : form.findChildren<QToolButton*>()) {
@@ -385,9 +429,9 @@ class MainWindowTest : public QObject {
             WriteBytes(dir->file("copy.ini"), bytes);
             dialogs = RecordingDialogs();
             TForm1 form(settings(), &dialogs);
-            form.Eingabe->setText(q(dir->file("nav.txt")));
-            form.Ausgabe->setText(q(dir->file("window.htm")));
-            form.StartClick();
+            child<QLineEdit>(form, "Eingabe")->setText(q(dir->file("nav.txt")));
+            child<QLineEdit>(form, "Ausgabe")->setText(q(dir->file("window.htm")));
+            createHtml(form);
             QVERIFY2(dialogs.informations == QStringList{QStringLiteral("HTML created!")}, what);
             QVERIFY2(ReadBytes(settings().path) == bytes, what);
             const std::string cli = std::string(VESKADEL_CLI) + " --settings " +
@@ -405,18 +449,18 @@ class MainWindowTest : public QObject {
         TForm1 form(settings(), &dialogs);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.HeaderBox->setFocus();
-        form.HeaderBox->moveCursor(QTextCursor::End);
+        child<QPlainTextEdit>(form, "HeaderBox")->setFocus();
+        child<QPlainTextEdit>(form, "HeaderBox")->moveCursor(QTextCursor::End);
         // Typed as a keyboard layout would deliver them.
         for (const QString& typed : {QStringLiteral(u" \u2192 "), QStringLiteral(u"\U0001F600"),
                                      QStringLiteral(u" \u00E9")}) {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
-            QApplication::sendEvent(form.HeaderBox, &key);
+            QApplication::sendEvent(child<QPlainTextEdit>(form, "HeaderBox"), &key);
         }
         WriteBytes(dir->file("nav.txt"), "");
-        form.Eingabe->setText(q(dir->file("nav.txt")));
-        form.Ausgabe->setText(q(dir->file("o.htm")));
-        form.StartClick();
+        child<QLineEdit>(form, "Eingabe")->setText(q(dir->file("nav.txt")));
+        child<QLineEdit>(form, "Ausgabe")->setText(q(dir->file("o.htm")));
+        createHtml(form);
         const std::string line = "Stra\xDF"
                                  "e &#8594; &#128512; \xE9";
         QCOMPARE(ReadBytes(settings().path),
@@ -426,7 +470,7 @@ class MainWindowTest : public QObject {
 
     void fillsAPathFieldWithADroppedFile() {
         TForm1 form(settings(), &dialogs);
-        form.Eingabe->setText(QStringLiteral("/old/path.txt"));
+        child<QLineEdit>(form, "Eingabe")->setText(QStringLiteral("/old/path.txt"));
         auto drop = [&](QLineEdit* field, QMimeData& data) {
             QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton,
                                   Qt::NoModifier);
@@ -438,45 +482,48 @@ class MainWindowTest : public QObject {
         };
         QMimeData file;
         file.setUrls({QUrl::fromLocalFile(QStringLiteral(u"/site/Navigation ü.txt"))});
-        QVERIFY(drop(form.Eingabe, file));
-        QCOMPARE(form.Eingabe->text(), QStringLiteral(u"/site/Navigation ü.txt"));
-        QVERIFY(drop(form.Ausgabe, file));
-        QCOMPARE(form.Ausgabe->text(), QStringLiteral(u"/site/Navigation ü.txt"));
+        QVERIFY(drop(child<QLineEdit>(form, "Eingabe"), file));
+        QCOMPARE(child<QLineEdit>(form, "Eingabe")->text(),
+                 QStringLiteral(u"/site/Navigation ü.txt"));
+        QVERIFY(drop(child<QLineEdit>(form, "Ausgabe"), file));
+        QCOMPARE(child<QLineEdit>(form, "Ausgabe")->text(),
+                 QStringLiteral(u"/site/Navigation ü.txt"));
         QMimeData text;
         text.setText(QStringLiteral("typed"));
         QMimeData remote;
         remote.setUrls({QUrl(QStringLiteral("https://example.org/nav.txt"))});
         for (QMimeData* refused : {&text, &remote}) {
-            QVERIFY(!drop(form.Eingabe, *refused));
-            QCOMPARE(form.Eingabe->text(), QStringLiteral(u"/site/Navigation ü.txt"));
+            QVERIFY(!drop(child<QLineEdit>(form, "Eingabe"), *refused));
+            QCOMPARE(child<QLineEdit>(form, "Eingabe")->text(),
+                     QStringLiteral(u"/site/Navigation ü.txt"));
         }
     }
 
     void namesEveryControlForAScreenReader() {
         TForm1 form(settings(), &dialogs);
         const std::pair<QWidget*, const char*> names[] = {
-            {form.Eingabe, "TreeNav datafile"},
-            {form.Ausgabe, "HTML outputfile"},
-            {form.HeaderBox, "HTML header"},
-            {form.FooterBox, "HTML footer"},
-            {form.Frame, "Target frame"},
-            {form.Main, "Target"},
-            {form.SRCdateiOeffner, "Browse for the TreeNav datafile"},
-            {form.TGTdateiOeffner, "Browse for the HTML outputfile"},
-            {form.SpeedButton1, "Create HTML"},
-            {form.SpeedButton2, "Quit"},
-            {form.Image1, "The Skelmer"},
-            {form.Memo1, "About this tool"},
+            {child<QLineEdit>(form, "Eingabe"), "TreeNav datafile"},
+            {child<QLineEdit>(form, "Ausgabe"), "HTML outputfile"},
+            {child<QPlainTextEdit>(form, "HeaderBox"), "HTML header"},
+            {child<QPlainTextEdit>(form, "FooterBox"), "HTML footer"},
+            {child<QLineEdit>(form, "Frame"), "Target frame"},
+            {child<QCheckBox>(form, "Main"), "Target"},
+            {child<QToolButton>(form, "SRCdateiOeffner"), "Browse for the TreeNav datafile"},
+            {child<QToolButton>(form, "TGTdateiOeffner"), "Browse for the HTML outputfile"},
+            {child<QToolButton>(form, "SpeedButton1"), "Create HTML"},
+            {child<QToolButton>(form, "SpeedButton2"), "Quit"},
+            {child<QLabel>(form, "Image1"), "The Skelmer"},
+            {child<QPlainTextEdit>(form, "Memo1"), "About this tool"},
         };
         for (const auto& [widget, name] : names) {
             QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
             QVERIFY2(accessible != nullptr, name);
             QCOMPARE(accessible->text(QAccessible::Name), QString::fromUtf8(name));
         }
-        QCOMPARE(form.Label1->buddy(), form.Eingabe);
-        QCOMPARE(form.Label2->buddy(), form.Ausgabe);
-        QCOMPARE(form.Label3->buddy(), form.HeaderBox);
-        QCOMPARE(form.Label4->buddy(), form.FooterBox);
+        QCOMPARE(child<QLabel>(form, "Label1")->buddy(), child<QLineEdit>(form, "Eingabe"));
+        QCOMPARE(child<QLabel>(form, "Label2")->buddy(), child<QLineEdit>(form, "Ausgabe"));
+        QCOMPARE(child<QLabel>(form, "Label3")->buddy(), child<QPlainTextEdit>(form, "HeaderBox"));
+        QCOMPARE(child<QLabel>(form, "Label4")->buddy(), child<QPlainTextEdit>(form, "FooterBox"));
     }
 
     void speaksThePlatformsGermanAndCentresItsMessages() {
@@ -510,7 +557,7 @@ class MainWindowTest : public QObject {
                 box->accept();
             }
         });
-        form.StartClick(); // both paths empty: the error message
+        createHtml(form); // both paths empty: the error message
         QCOMPARE(caption, QStringLiteral("Fehler"));
         const QPoint middle = form.screen()->availableGeometry().center();
         QVERIFY2(
@@ -533,6 +580,210 @@ class MainWindowTest : public QObject {
             ::waitpid(child, &status, 0);
             QVERIFY2(WIFEXITED(status), "killed by the signal instead of exiting");
             QCOMPARE(WEXITSTATUS(status), 128 + signal);
+        }
+    }
+
+    // However the output names the data file, the run stops before anything is written.
+    void refusesToWriteThePageOverItsDataFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("the same name") << QStringLiteral("nav.txt");
+        QTest::newRow("another spelling") << QStringLiteral("./nav.txt");
+        QTest::newRow("a hard link") << QStringLiteral("hard.txt");
+        QTest::newRow("a symbolic link") << QStringLiteral("soft.txt");
+    }
+    void refusesToWriteThePageOverItsDataFile() {
+        QFETCH(QString, name);
+        const std::string text = "<ITEM Home,|index.html|>\n";
+        WriteBytes(dir->file("nav.txt"), text);
+        std::filesystem::create_hard_link(dir->file("nav.txt"), dir->file("hard.txt"));
+        std::filesystem::create_symlink("nav.txt", dir->file("soft.txt"));
+        TForm1 form(settings(), &dialogs);
+        const QString output = q(dir->path().string()) + QLatin1Char('/') + name;
+        child<QLineEdit>(form, "Eingabe")->setText(q(dir->file("nav.txt")));
+        child<QLineEdit>(form, "Ausgabe")->setText(output);
+        QVERIFY(createHtml(form));
+        QCOMPARE(dialogs.reports.size(), 1);
+        QVERIFY(dialogs.reports[0].endsWith(QStringLiteral(" | Datei ") + output +
+                                            QStringLiteral(" kann nicht erstellt werden.")));
+        QCOMPARE(dialogs.details, QStringList{QStringLiteral("it is the data file")});
+        QVERIFY(dialogs.informations.isEmpty());
+        QCOMPARE(ReadBytes(dir->file("nav.txt")), text);
+        QVERIFY(!std::filesystem::exists(settings().path));
+    }
+
+    // The boxes' loading is not an edit: undo at the start changes nothing.
+    void startsWithNothingToUndo() {
+        WriteBytes(settings().path, "[header]\r\n<H1>\r\n[/header]\r\n[footer]\r\n[/footer]\r\n");
+        for (const bool stored : {true, false}) {
+            if (!stored) {
+                std::filesystem::remove(settings().path);
+            }
+            TForm1 form(settings(), &dialogs);
+            for (const char* name : {"HeaderBox", "FooterBox"}) {
+                auto* box = child<QPlainTextEdit>(form, name);
+                const QString loaded = box->toPlainText();
+                QVERIFY2(!box->document()->isUndoAvailable(), name);
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+                QCOMPARE(box->toPlainText(), loaded);
+            }
+        }
+    }
+
+    // A long run goes on beside the event loop: the window paints and takes events, its
+    // controls wait, its title shows the progress, and closing it stops the run with
+    // the old page and settings exactly as they were.
+    void staysAliveDuringARunAndStopsWhenClosed() {
+        std::string lines;
+        for (int i = 0; i < 200000; ++i) {
+            lines += "<ITEM An entry with a longer label,|pages/entry.html|>\r\n";
+        }
+        std::ofstream data(dir->file("big.txt"), std::ios::binary);
+        for (int i = 0; i < 30; ++i) { // about 330 MB
+            data << lines;
+        }
+        data.close();
+        WriteBytes(dir->file("page.htm"), "old page");
+        WriteBytes(settings().path, "[header]\r\nold\r\n[/header]\r\n");
+        TForm1 form(settings(), &dialogs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        child<QLineEdit>(form, "Eingabe")->setText(q(dir->file("big.txt")));
+        child<QLineEdit>(form, "Ausgabe")->setText(q(dir->file("page.htm")));
+        child<QToolButton>(form, "SpeedButton1")->click();
+        QVERIFY(!child<QToolButton>(form, "SpeedButton1")->isEnabled());
+        QVERIFY(!child<QLineEdit>(form, "Eingabe")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(form.windowTitle().endsWith(QStringLiteral(" %")), 20000);
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                paints += event->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        } counter;
+        form.installEventFilter(&counter);
+        form.update();
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 5000);
+        QVERIFY2(!child<QToolButton>(form, "SpeedButton1")->isEnabled(),
+                 "the run ended before the test could close the window; make the data larger");
+        QSignalSpy finished(&form, &TForm1::runFinished);
+        form.close();
+        QVERIFY(form.isVisible()); // until the run has stopped
+        QVERIFY(finished.wait(60000));
+        QVERIFY(!form.isVisible());
+        QVERIFY(dialogs.informations.isEmpty() && dialogs.reports.isEmpty());
+        QCOMPARE(ReadBytes(dir->file("page.htm")), std::string("old page"));
+        QCOMPARE(ReadBytes(settings().path), std::string("[header]\r\nold\r\n[/header]\r\n"));
+        QCOMPARE(dir->entryCount(), 3u);
+    }
+
+    // The report keeps its text, and tells why in the system's words as its details.
+    void givesTheSystemsReasonAsDetails() {
+        TForm1 form(settings(), &dialogs);
+        child<QLineEdit>(form, "Eingabe")->setText(q(dir->file("missing.txt")));
+        child<QLineEdit>(form, "Ausgabe")->setText(q(dir->file("o.htm")));
+        QVERIFY(createHtml(form));
+        QCOMPARE(dialogs.details, QStringList{QStringLiteral("No such file or directory")});
+        const auto [text, details] = FailureReport(std::make_exception_ptr(std::bad_alloc()));
+        QCOMPARE(text, QStringLiteral(u"Nicht genügend Arbeitsspeicher."));
+        QVERIFY(details.isEmpty());
+    }
+
+    // A path pasted with the line break it was copied with loses the break.
+    void dropsTheLineBreakOfAPastedPath() {
+        TForm1 form(settings(), &dialogs);
+        auto* field = child<QLineEdit>(form, "Ausgabe");
+        QGuiApplication::clipboard()->setText(QStringLiteral("/tmp/page.htm\n"));
+        field->paste();
+        QCOMPARE(field->text(), QStringLiteral("/tmp/page.htm"));
+        field->setText(QStringLiteral("C:\\page.htm\r\n"));
+        QCOMPARE(field->text(), QStringLiteral("C:\\page.htm"));
+    }
+
+    void placesTheWindowOnTheScreen_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QPoint>("placed");
+        const QRect window(225, 123, 570, 370); // the window with a frame around it
+        QTest::newRow("1280x1024 at scale 1")
+            << QRect(0, 0, 1280, 1024) << window << QPoint(225, 123);
+        QTest::newRow("1280x1024 at scale 2") << QRect(0, 0, 640, 512) << window << QPoint(70, 123);
+        QTest::newRow("a panel on the left")
+            << QRect(300, 0, 980, 1024) << window << QPoint(300, 123);
+        QTest::newRow("smaller than the window")
+            << QRect(0, 24, 400, 300) << window << QPoint(0, 24);
+    }
+    void placesTheWindowOnTheScreen() {
+        QFETCH(QRect, available);
+        QFETCH(QRect, frame);
+        QFETCH(QPoint, placed);
+        QCOMPARE(PlaceOnScreen(available, frame), placed);
+    }
+
+    // Create HTML by keyboard: Ctrl+Return anywhere, Return in the output field.
+    void createsThePageFromTheKeyboard_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Ctrl+Return in the header box")
+            << QStringLiteral("HeaderBox") << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+Return in the data file field")
+            << QStringLiteral("Eingabe") << int(Qt::ControlModifier);
+        QTest::newRow("Return in the output field")
+            << QStringLiteral("Ausgabe") << int(Qt::NoModifier);
+    }
+    void createsThePageFromTheKeyboard() {
+        QFETCH(QString, field);
+        QFETCH(int, modifiers);
+        WriteBytes(dir->file("nav.txt"), "<ITEM Home,|index.html|>\n");
+        TForm1 form(settings(), &dialogs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        child<QLineEdit>(form, "Eingabe")->setText(q(dir->file("nav.txt")));
+        child<QLineEdit>(form, "Ausgabe")->setText(q(dir->file("nav.htm")));
+        auto* target = form.findChild<QWidget*>(field);
+        target->setFocus();
+        QSignalSpy finished(&form, &TForm1::runFinished);
+        QTest::keyClick(target, Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(dialogs.informations, QStringList{QStringLiteral("HTML created!")});
+        QVERIFY(std::filesystem::exists(dir->file("nav.htm")));
+    }
+
+    // The program reads its arguments as Qt programs do: Qt's own options beside its own.
+    void readsItsArguments_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0
+                                << QStringLiteral("[DATAFILE]");
+        QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0
+                                   << QStringLiteral("veskadel " TARVANEL_VERSION);
+        QTest::newRow("Qt's -style beside --version")
+            << QStringList{QStringLiteral("-style"), QStringLiteral("fusion"),
+                           QStringLiteral("--version")}
+            << 0 << QStringLiteral("veskadel " TARVANEL_VERSION);
+        QTest::newRow("an unknown option")
+            << QStringList{QStringLiteral("--bogus")} << 2 << QStringLiteral("bogus");
+        QTest::newRow("two data files")
+            << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")} << 2
+            << QStringLiteral("'b.txt'");
+    }
+    void readsItsArguments() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+        QProcess program;
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(VESKADEL), arguments);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitCode(), exitCode);
+        QVERIFY2(QString::fromLocal8Bit(program.readAll()).contains(output), qPrintable(output));
+    }
+
+    void hasItsIconAtEverySize() {
+        const QList<QSize> sizes = ProgramIcon().availableSizes();
+        for (const int size : {16, 32, 48, 64, 128, 256}) {
+            QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
         }
     }
 
