@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Times `cat DATA > OUT` and veskadel-cli on the same data file in alternated runs.
+"""Times `cat DATA > OUT`, the floor program and one or more converters on the same data
+file in alternated runs, and reports each converter against cat and against the floor as
+the median of the ratios taken run by run, so that a drift of the machine's speed cancels
+out.
 
-python3 measure.py CLI DATA HEADER FOOTER WORKDIR RUNS
+python3 measure.py DATA HEADER FOOTER WORKDIR RUNS FLOOR NAME=CLI [NAME=CLI ...]
 
-Both commands run through sh -c and GNU time, so both pay for the shell and for
-replacing the output file left by the previous run; with FRESH=1 in the environment the
-outputs are removed before each run, outside the timing, so neither replaces a file.
-CPUS=LIST (as taskset takes it, such as 0) runs both commands on those processors only. Prints each run, then the medians, their ratio and the
-converter's peak resident memory.
+Every command runs through sh -c and GNU time, so all pay for the shell and for
+replacing the output left by the previous run; with FRESH=1 in the environment the
+outputs are removed before each run, outside the timing. CPUS=LIST (as taskset takes it,
+such as 0) runs the commands on those processors only. Prints each run, then the medians,
+the paired ratios and each converter's peak resident memory.
 """
 import os
 import statistics
@@ -29,31 +32,41 @@ def timed(argv, rss_file, output):
 
 
 def main():
-    cli, data, header, footer, work, runs = sys.argv[1:7]
-    cat_out = os.path.join(work, "cat.out")
-    cli_out = os.path.join(work, "cli.out")
+    data, header, footer, work, runs, floor = sys.argv[1:7]
+    converters = [arg.split("=", 1) for arg in sys.argv[7:]]
     rss_file = os.path.join(work, "rss")
-    # GNU time reports the peak memory of the command alone; both commands run under it.
+    # GNU time reports the peak memory of the command alone; every command runs under it.
     measure = ["/usr/bin/time", "-f", "%M", "-o", rss_file]
     if os.environ.get("CPUS"):
         measure = ["taskset", "-c", os.environ["CPUS"], *measure]
-    cat = ["sh", "-c", 'exec "$@" > "$0"', cat_out, *measure, "cat", data]
-    convert = ["sh", "-c", 'exec "$@"', "sh", *measure, cli, "--header", header,
-               "--footer", footer, data, cli_out]
-    timed(cat, rss_file, cat_out)  # warm the page cache and leave an output to replace
-    timed(convert, rss_file, cli_out)
-    cat_times, cli_times, rss = [], [], []
+    commands = {
+        "cat": (["sh", "-c", 'exec "$@" > "$0"', os.path.join(work, "cat.out"), *measure,
+                 "cat", data], os.path.join(work, "cat.out")),
+        "floor": (["sh", "-c", 'exec "$@"', "sh", *measure, floor, data,
+                   os.path.join(work, "floor.out")], os.path.join(work, "floor.out")),
+    }
+    for name, cli in converters:
+        out = os.path.join(work, name + ".out")
+        commands[name] = (["sh", "-c", 'exec "$@"', "sh", *measure, cli, "--header", header,
+                           "--footer", footer, data, out], out)
+    for argv, out in commands.values():
+        timed(argv, rss_file, out)  # warm the page cache and leave an output to replace
+    times = {name: [] for name in commands}
+    peaks = {name: [] for name in commands}
     for i in range(int(runs)):
-        cat_times.append(timed(cat, rss_file, cat_out)[0])
-        elapsed, peak = timed(convert, rss_file, cli_out)
-        cli_times.append(elapsed)
-        rss.append(peak)
-        print(f"run {i + 1}: cat {cat_times[-1]:.3f} s, veskadel-cli {elapsed:.3f} s")
-    c, v = statistics.median(cat_times), statistics.median(cli_times)
+        for name, (argv, out) in commands.items():
+            elapsed, peak = timed(argv, rss_file, out)
+            times[name].append(elapsed)
+            peaks[name].append(peak)
+        print(f"run {i + 1}: " + ", ".join(f"{n} {t[-1]:.3f} s" for n, t in times.items()))
     size = os.path.getsize(data) / 1e6
     print(f"data: {size:.0f} MB, {runs} alternated runs")
-    print(f"median cat: {c:.3f} s  median veskadel-cli: {v:.3f} s  ratio: {v / c:.2f}")
-    print(f"veskadel-cli peak resident memory: {statistics.median(rss) / 1024:.1f} MB")
+    print("medians: " + ", ".join(f"{n} {statistics.median(t):.3f} s" for n, t in times.items()))
+    for name, _ in converters:
+        to_cat = statistics.median(v / c for v, c in zip(times[name], times["cat"]))
+        to_floor = statistics.median(v / f for v, f in zip(times[name], times["floor"]))
+        print(f"{name}: {to_floor:.2f}x the floor, {to_cat:.2f}x cat (paired medians), "
+              f"peak memory {max(peaks[name]) / 1024:.1f} MB")
 
 
 main()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Measures veskadel-cli against `cat DATA > OUT` on a generated data file (100 MB
-# unless SIZE_MB says otherwise) in RUNS alternated runs (default 9), prints the
-# median wall times, their ratio and the converter's peak memory, then runs the
+# Measures veskadel-cli against `cat DATA > OUT` and against the floor (bench/floor.cpp:
+# the converter's own I/O with no conversion) on a generated data file (100 MB unless
+# SIZE_MB says otherwise, 1000 for 1 GB) in RUNS alternated runs (default 9), prints the
+# median wall times, the ratios paired run by run and the peak memory, then runs the
 # Google Benchmark of the converter and the splitter. FRESH=1 removes the outputs before
 # each run, and CPUS=0 keeps both commands on one processor (see measure.py).
 set -euo pipefail
@@ -16,6 +17,6 @@ trap 'rm -rf "$work"' EXIT
 python3 "$root/bench/make_data.py" "$work/data.txt" "${SIZE_MB:-100}"
 printf '<HTML><BODY>\n' > "$work/h.txt"
 printf '</BODY></HTML>\n' > "$work/f.txt"
-python3 "$root/bench/measure.py" "$root/build/bench/bin/veskadel-cli" "$work/data.txt" \
-    "$work/h.txt" "$work/f.txt" "$work" "${RUNS:-9}"
+python3 "$root/bench/measure.py" "$work/data.txt" "$work/h.txt" "$work/f.txt" "$work" \
+    "${RUNS:-9}" "$root/build/bench/bin/floor" veskadel-cli="$root/build/bench/bin/veskadel-cli"
 "$root/build/bench/bin/converter_bench" --benchmark_min_time=0.2

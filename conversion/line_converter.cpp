@@ -2,6 +2,15 @@
 
 #include "target_frame.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarvanel {
 namespace {
 
@@ -86,46 +95,83 @@ std::string_view Between(std::string_view line, std::size_t from, std::size_t en
     return end != npos && end > from ? line.substr(from, end - from) : std::string_view();
 }
 
-struct Markers {
-    bool item = false;
-    bool menu = false;
-    bool menuEnd = false;
-    bool show = false;
-    bool nearBar = false; // a '<' in the six bytes before the bar at bar
+// What one forward pass over a line finds: the first of each byte the forms are cut at,
+// and which markers stand in it.
+struct Scan {
+    // The first blank, comma, '=' and '>', by the slot kSlot gives them.
+    std::size_t first[4] = {npos, npos, npos, npos};
+    std::size_t bars[2] = {npos, npos}; // the first two bars
+    int barCount = 0;
+    std::size_t lastOpening = npos; // the last '<' seen before the first bar
+    bool item = false, menu = false, menuEnd = false, show = false;
+
+    std::size_t blank() const { return first[0]; }
+    std::size_t comma() const { return first[1]; }
+    std::size_t equals() const { return first[2]; }
+    std::size_t closing() const { return first[3]; }
+    std::size_t bar() const { return bars[0]; }
+    std::size_t secondBar() const { return bars[1]; }
+
+    // Takes the byte c found at index at of line; line runs at least to the line's end.
+    void take(std::string_view line, std::size_t at, char c) {
+        const int slot = kSlot[static_cast<unsigned char>(c)];
+        if (slot >= 0) {
+            first[slot] = std::min(first[slot], at);
+        } else if (c == '|') {
+            if (barCount < 2) {
+                bars[barCount++] = at;
+            }
+        } else if (c == '<') {
+            takeOpening(line, at);
+        }
+    }
+
+    // A '<' at index at of line: a marker, perhaps, and perhaps one just before the bar.
+    void takeOpening(std::string_view line, std::size_t at) {
+        const std::string_view rest = line.substr(at);
+        item = item || rest.starts_with("<ITEM");
+        menu = menu || rest.starts_with("<MENU");
+        menuEnd = menuEnd || rest.starts_with("</MENU>");
+        show = show || rest.starts_with("<SHOW");
+        if (bars[0] == npos || at < bars[0]) {
+            lastOpening = at;
+        }
+    }
+
+    // A '<' in the six bytes before the first bar.
+    bool nearBar() const {
+        return bars[0] != npos && lastOpening != npos && lastOpening < bars[0] &&
+               lastOpening + 6 >= bars[0];
+    }
+
+  private:
+    static constexpr auto kSlot = [] {
+        std::array<signed char, 256> slots{};
+        slots.fill(-1);
+        slots[' '] = 0;
+        slots[','] = 1;
+        slots['='] = 2;
+        slots['>'] = 3;
+        return slots;
+    }();
 };
 
-Markers FindMarkers(std::string_view line, std::size_t bar) {
-    Markers found;
-    for (std::size_t at = line.find('<'); at != npos; at = line.find('<', at + 1)) {
-        const std::string_view rest = line.substr(at);
-        found.item = found.item || rest.starts_with("<ITEM");
-        found.menu = found.menu || rest.starts_with("<MENU");
-        found.menuEnd = found.menuEnd || rest.starts_with("</MENU>");
-        found.show = found.show || rest.starts_with("<SHOW");
-        found.nearBar = found.nearBar || (bar != npos && at < bar && at + 6 >= bar);
-    }
-    return found;
-}
-
-// Gives the same result as ConvertStepwise, read straight off the line, for every
-// line whose steps cannot see each other's work; returns false for the others. Those
-// are the lines with both an item and a menu marker, with a show marker after either
-// (its step adds to their label and address), or where removing the first bar could
-// join a new marker out of the bytes around it.
-bool ConvertDirect(std::string_view line, Converted& result) {
-    const std::size_t bar = line.find('|');
-    const Markers found = FindMarkers(line, bar);
+// Gives the same result as ConvertStepwise, read straight off what the scan found, for
+// every line whose steps cannot see each other's work; returns false for the others.
+// Those are the lines with both an item and a menu marker, with a show marker after
+// either (its step adds to their label and address), or where removing the first bar
+// could join a new marker out of the bytes around it.
+bool ConvertDirect(std::string_view line, const Scan& found, Converted& result) {
     if (found.item || found.menu) {
         // A marker joined by removing the bar would start with a '<' at most six
         // bytes before it; markers themselves hold no bar, so none can be broken.
-        if ((found.item && found.menu) || found.show || found.nearBar) {
+        if ((found.item && found.menu) || found.show || found.nearBar()) {
             return false;
         }
-        const std::size_t blank = line.find(' ');
-        result.label = Between(line, blank == npos ? 0 : blank + 1, line.find(','));
+        result.label = Between(line, found.blank() == npos ? 0 : found.blank() + 1, found.comma());
         // The address ends at the bar after the removed one.
-        result.address =
-            bar == npos ? std::string_view() : Between(line, bar + 1, line.find('|', bar + 1));
+        result.address = found.bar() == npos ? std::string_view()
+                                             : Between(line, found.bar() + 1, found.secondBar());
         if (found.menuEnd) {
             result.form = Form::MenuEnd;
         } else if (found.item) {
@@ -136,15 +182,62 @@ bool ConvertDirect(std::string_view line, Converted& result) {
         return true;
     }
     if (found.show) {
-        const std::size_t equals = line.find('=');
         result.address =
-            bar == npos ? std::string_view() : Between(line, equals == npos ? 0 : equals + 1, bar);
-        result.label = Between(line, bar == npos ? 0 : bar + 1, line.find('>'));
+            found.bar() == npos
+                ? std::string_view()
+                : Between(line, found.equals() == npos ? 0 : found.equals() + 1, found.bar());
+        result.label = Between(line, found.bar() == npos ? 0 : found.bar() + 1, found.closing());
         result.form = Form::Item;
     } else if (found.menuEnd) {
         result.form = Form::MenuEnd;
     }
     return true;
+}
+
+// Whether c is a byte that a line's form is cut at, or that ends a line.
+constexpr bool Notable(char c) {
+    return c == '<' || c == ' ' || c == ',' || c == '|' || c == '=' || c == '>' || c == '\r' ||
+           c == '\n';
+}
+
+// Hands every notable byte of text from index from on to take(index, byte), in order, until
+// take returns false; SSE2 looks at sixteen bytes at a time.
+template <class Take> void ForEachNotable(std::string_view text, std::size_t from, Take&& take) {
+    const char* const data = text.data();
+    const std::size_t n = text.size();
+    std::size_t at = from;
+#if defined(__SSE2__)
+    const __m128i wanted[] = {_mm_set1_epi8('<'),  _mm_set1_epi8(' '), _mm_set1_epi8(','),
+                              _mm_set1_epi8('|'),  _mm_set1_epi8('='), _mm_set1_epi8('>'),
+                              _mm_set1_epi8('\r'), _mm_set1_epi8('\n')};
+    for (; at + 16 <= n; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        __m128i hits = _mm_cmpeq_epi8(block, wanted[0]);
+        for (int i = 1; i < 8; ++i) {
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, wanted[i]));
+        }
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
+             mask &= mask - 1) {
+            const std::size_t i = at + static_cast<std::size_t>(std::countr_zero(mask));
+            if (!take(i, data[i])) {
+                return;
+            }
+        }
+    }
+#endif
+    for (; at < n; ++at) {
+        if (Notable(data[at]) && !take(at, data[at])) {
+            return;
+        }
+    }
+}
+
+Converted Parse(std::string_view line, const Scan& found, ConvertScratch& scratch) {
+    Converted converted;
+    if (!ConvertDirect(line, found, converted)) {
+        converted = ConvertStepwise(line, scratch);
+    }
+    return converted;
 }
 
 void AppendHtml(std::string& out, const Converted& line, bool withTarget, std::string_view frame) {
@@ -184,11 +277,163 @@ void AppendHtml(std::string& out, const Converted& line, bool withTarget, std::s
 } // namespace
 
 LineParts ParseDataLine(std::string_view line, ConvertScratch& scratch) {
-    Converted converted;
-    if (!ConvertDirect(line, converted)) {
-        converted = ConvertStepwise(line, scratch);
+    Scan found;
+    ForEachNotable(line, 0, [&](std::size_t at, char c) {
+        found.take(line, at, c);
+        return true;
+    });
+    return Parse(line, found, scratch);
+}
+
+namespace {
+
+// Splits text into lines and hands each line and what its form is to emit(line, parts),
+// in one pass over the bytes.
+template <class Emit>
+void ConvertLines(std::string_view text, ConvertScratch& scratch, Emit&& emit) {
+    // One pass over the bytes: the notable bytes of each line are taken as they come,
+    // and the line is converted when its break is reached.
+    const char* const data = text.data();
+    const std::size_t n = text.size();
+    std::size_t start = 0; // of the current line
+    Scan found;
+    const std::string_view line0 = text;
+    auto finish = [&](std::size_t end) {
+        const std::string_view line = text.substr(start, end - start);
+        emit(line, Parse(line, found, scratch));
+        found = Scan();
+        // CR LF is one break.
+        start = end + 1 + (data[end] == '\r' && end + 1 < n && data[end + 1] == '\n' ? 1 : 0);
+    };
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, a mask for each kind of notable byte; only the first of
+    // most kinds counts, so most blocks need a few instructions and no loop.
+    const __m128i blank = _mm_set1_epi8(' '), comma = _mm_set1_epi8(','),
+                  equals = _mm_set1_epi8('='), closing = _mm_set1_epi8('>'),
+                  bar = _mm_set1_epi8('|'), opening = _mm_set1_epi8('<'), cr = _mm_set1_epi8('\r'),
+                  lf = _mm_set1_epi8('\n');
+    auto mask = [](__m128i block, __m128i of) {
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, of)));
+    };
+    for (; at + 16 <= n; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const unsigned kinds[4] = {mask(block, blank), mask(block, comma), mask(block, equals),
+                                   mask(block, closing)};
+        const unsigned bars = mask(block, bar);
+        const unsigned openings = mask(block, opening);
+        unsigned breaks = mask(block, cr) | mask(block, lf);
+        unsigned all = (kinds[0] | kinds[1] | kinds[2] | kinds[3] | bars | openings | breaks);
+        if (all == 0) {
+            continue;
+        }
+        for (;;) {
+            // The bits of the current line in this block: from its start to its break.
+            const unsigned from = start > at ? (start - at >= 16 ? 0u : ~0u << (start - at)) : ~0u;
+            breaks &= from;
+            const unsigned line = from & (breaks != 0 ? (breaks & (0u - breaks)) - 1 : ~0u);
+            const std::size_t base = at - start; // index in the line of the block's first byte
+            for (int k = 0; k < 4; ++k) {
+                if (const unsigned m = kinds[k] & line; m != 0 && found.first[k] == npos) {
+                    found.first[k] = base + static_cast<std::size_t>(std::countr_zero(m));
+                }
+            }
+            for (unsigned m = bars & line; m != 0 && found.barCount < 2; m &= m - 1) {
+                found.bars[found.barCount++] = base + static_cast<std::size_t>(std::countr_zero(m));
+            }
+            for (unsigned m = openings & line; m != 0; m &= m - 1) {
+                found.takeOpening(line0.substr(start),
+                                  base + static_cast<std::size_t>(std::countr_zero(m)));
+            }
+            if (breaks == 0) {
+                break;
+            }
+            finish(at + static_cast<std::size_t>(std::countr_zero(breaks)));
+        }
     }
-    return converted;
+#endif
+    for (; at < n; ++at) {
+        if (at < start) {
+            continue; // the LF of a CR LF already taken
+        }
+        const char c = data[at];
+        if (c == '\r' || c == '\n') {
+            finish(at);
+        } else if (Notable(c)) {
+            found.take(text.substr(start), at - start, c);
+        }
+    }
+    if (start < n) {
+        const std::string_view line = text.substr(start);
+        emit(line, Parse(line, found, scratch));
+    }
+}
+
+// Writes the HTML of a line and its CR LF at to, which has room for it (LineRoom), and
+// returns where it ends.
+char* WriteHtml(char* to, const Converted& line, bool withTarget, std::string_view frame) {
+    auto put = [&to](std::string_view piece) {
+        std::memcpy(to, piece.data(), piece.size());
+        to += piece.size();
+    };
+    auto link = [&] {
+        put(line.address);
+        if (withTarget) {
+            put("\" TARGET=\"");
+            put(frame);
+        }
+        put("\">");
+        put(line.label);
+    };
+    switch (line.form) {
+    case Form::None:
+        break;
+    case Form::Item:
+        put("<LI><A HREF=\"");
+        link();
+        put("</A></LI>");
+        break;
+    case Form::LargeItem:
+        put("<LI><FONT SIZE=+2><A HREF=\"");
+        link();
+        put("</A></FONT></LI>");
+        break;
+    case Form::Heading:
+        put("<BR><FONT SIZE=+2>");
+        put(line.label);
+        put("</FONT><UL>");
+        break;
+    case Form::MenuEnd:
+        put("</UL>");
+        break;
+    }
+    put("\r\n");
+    return to;
+}
+
+// The most that WriteHtml writes for a line: its label and address, which are parts of
+// it, and the fixed pieces.
+std::size_t LineRoom(const Converted& parts, std::string_view frame) {
+    return parts.label.size() + parts.address.size() + frame.size() + 64;
+}
+
+} // namespace
+
+void AppendConvertedLines(std::string& out, std::string_view text, bool withTarget,
+                          std::string_view frame, ConvertScratch& scratch) {
+    ConvertLines(text, scratch, [&](std::string_view, const Converted& parts) {
+        AppendHtml(out, parts, withTarget, frame);
+        out += "\r\n";
+    });
+}
+
+void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarget,
+                          std::string_view frame, ConvertScratch& scratch) {
+    ConvertLines(text, scratch, [&](std::string_view, const Converted& parts) {
+        char* const room = out.roomFor(LineRoom(parts, frame));
+        out.resize(out.size() +
+                   static_cast<std::size_t>(WriteHtml(room, parts, withTarget, frame) - room));
+    });
 }
 
 void AppendConvertedLine(std::string& out, std::string_view line, bool withTarget,

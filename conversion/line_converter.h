@@ -3,6 +3,8 @@
 // labels and addresses.
 #pragma once
 
+#include "byte_buffer.h"
+
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,15 @@ struct ConvertScratch {
 // frame as the target frame when withTarget is set.
 void AppendConvertedLine(std::string& out, std::string_view line, bool withTarget,
                          std::string_view frame, ConvertScratch& scratch);
+
+// Appends the HTML of every line of text, each followed by CR LF, in one pass over its
+// bytes. The lines are split as a data file's are: CR LF is one break, any other CR or LF
+// ends a line by itself, and a final break adds no empty line. text holds no NUL.
+void AppendConvertedLines(std::string& out, std::string_view text, bool withTarget,
+                          std::string_view frame, ConvertScratch& scratch);
+// The same into a buffer whose new room is not initialised first.
+void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarget,
+                          std::string_view frame, ConvertScratch& scratch);
 
 // The same, worked out strictly step by step on a copy of the line, without the
 // shortcuts AppendConvertedLine takes for ordinary lines; tests and fuzzing hold the

@@ -35,25 +35,27 @@ void WriteTail(OutputFile& sink, const PageParts& parts) {
 
 namespace {
 
-// Converts the lines of portion into html. With emit, each converted line is handed
-// to it at once rather than collected, so that a huge line is held only once more.
-void ConvertPortion(std::string& html, std::string_view portion, const PageParts& parts,
-                    OutputFile* emit = nullptr) {
-    LineSplitter splitter;
+// Converts the lines of portion into html.
+void ConvertPortion(ByteBuffer& html, std::string_view portion, const PageParts& parts) {
     ConvertScratch scratch;
+    AppendConvertedLines(html, portion, parts.withTarget, parts.frame, scratch);
+}
+
+// Converts the lines of portion and hands each converted line to out at once rather
+// than collecting them, so that a huge line is held only once more.
+void EmitPortion(std::string_view portion, const PageParts& parts, OutputFile& out) {
+    ConvertScratch scratch;
+    std::string html;
+    LineSplitter splitter;
     auto take = [&](std::string_view line) {
-        if (emit != nullptr) {
-            // Room for an ordinary entry at once: growing a huge line's HTML while it is
-            // built would copy it.
-            html.reserve(line.size() + 64 + parts.frame.size());
-        }
+        // Room for an ordinary entry at once: growing a huge line's HTML while it is
+        // built would copy it.
+        html.reserve(line.size() + 64 + parts.frame.size());
         AppendConvertedLine(html, line, parts.withTarget, parts.frame, scratch);
         html += "\r\n";
-        if (emit != nullptr) {
-            emit->write(html);
-            html.clear();
-            html.shrink_to_fit();
-        }
+        out.write(html);
+        html.clear();
+        html.shrink_to_fit();
     };
     splitter.feed(portion, take);
     splitter.finish(take);
@@ -117,7 +119,7 @@ class ParallelConversion {
     void work() {
         try {
             ByteBuffer input;
-            std::string output;
+            ByteBuffer output;
             for (;;) {
                 std::size_t portion = 0;
                 {
@@ -135,7 +137,7 @@ class ParallelConversion {
                 // only when its turn to be written has come, straight into the output,
                 // so that memory stays within about twice the longest line.
                 const bool huge = input.size() > kHugePortion;
-                output.clear();
+                output.resize(0);
                 if (!huge) {
                     ConvertPortion(output, input.view(), parts_);
                 }
@@ -148,10 +150,10 @@ class ParallelConversion {
                 }
                 // Only the thread whose turn it is writes; the lock hands the turn on.
                 if (huge) {
-                    ConvertPortion(output, input.view(), parts_, &out_);
+                    EmitPortion(input.view(), parts_, out_);
                     input = ByteBuffer();
                 } else {
-                    out_.write(output);
+                    out_.write(output.view());
                 }
                 {
                     std::lock_guard lock(writeMutex_);

@@ -1,7 +1,9 @@
 #include "line_converter.h"
+#include "reference.h"
 #include "target_frame.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace tarvanel {
 namespace {
@@ -115,6 +117,31 @@ TEST(AppendConvertedLine, AgreesWithTheStepwiseForm) {
     }
     for (const Case& c : kCases) {
         check(c.line);
+    }
+}
+
+// Whole texts converted in one pass give, line for line, what the step-by-step form gives
+// for the lines they split into, at every alignment of the lines and with every break.
+TEST(AppendConvertedLines, AgreesWithTheStepwiseFormLineForLine) {
+    const std::string pieces[] = {"<ITEM", "<MENU", "</MENU>", "<SHOW", " ",  ",",  "|",  "=",
+                                  ">",     "*",     "ab",      "<",     "<|", "\r", "\n", "\r\n"};
+    std::mt19937 random(19);
+    ConvertScratch scratch;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(random() % 24, 'x'); // shifts the lines against the blocks
+        const int count = static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i) {
+            text += pieces[random() % std::size(pieces)];
+        }
+        const bool withTarget = round % 2 == 0;
+        std::string onePass;
+        AppendConvertedLines(onePass, text, withTarget, "f", scratch);
+        std::string expected;
+        for (const std::string& line : testing::SplitLines(text)) {
+            AppendConvertedLineStepwise(expected, line, withTarget, "f", scratch);
+            expected += "\r\n";
+        }
+        ASSERT_EQ(onePass, expected) << "text: " << ::testing::PrintToString(text);
     }
 }
 
