@@ -174,13 +174,19 @@ Settings settingsFor(const Options& options) {
     return LoadSettings();
 }
 
-int convert(const Options& options) {
+// The header and footer the page gets: from the files named, the settings asked for, or
+// the window's.
+std::pair<LineList, LineList> frameFor(const Options& options) {
     Settings settings;
     if (!options.headerFile || !options.footerFile) {
         settings = settingsFor(options);
     }
-    const LineList header = options.headerFile ? readLines(*options.headerFile) : settings.header;
-    const LineList footer = options.footerFile ? readLines(*options.footerFile) : settings.footer;
+    return {options.headerFile ? readLines(*options.headerFile) : std::move(settings.header),
+            options.footerFile ? readLines(*options.footerFile) : std::move(settings.footer)};
+}
+
+int convert(const Options& options) {
+    const auto [header, footer] = frameFor(options);
     const std::string& dataPath = options.files[0];
     const std::string& outputPath = options.files[1];
     InputFile data = openData(dataPath);
@@ -210,6 +216,14 @@ int check(const Options& options, std::ostream& err) {
         err.flush();
         pending.clear();
     };
+    // What the page wraps the data in decides how browsers read its text.
+    std::pair<LineList, LineList> frame;
+    try {
+        frame = frameFor(options);
+    } catch (const FileError& failure) {
+        err << "veskadel-cli: " << describe(failure) << '\n';
+        return 2;
+    }
     for (const std::string& path : options.files) {
         try {
             InputFile data = openData(path);
@@ -247,6 +261,7 @@ int check(const Options& options, std::ostream& err) {
                     return n;
                 }
             } source{data, flush};
+            checker.page(frame.first, frame.second);
             ReadLines(source, [&](std::string_view line) { checker.line(line); });
             if (source.nulFound) {
                 source.ignored += SkipToEnd(data);

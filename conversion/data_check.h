@@ -3,6 +3,7 @@
 #pragma once
 
 #include "line_converter.h"
+#include "line_list.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,9 @@ class DataChecker {
     using Report = std::function<void(std::size_t line, std::string_view message)>;
     explicit DataChecker(Report report) : report_(std::move(report)) {}
 
+    // The header and footer the page gets, before the first line: whether the header
+    // declares a charset, and whether the header or footer holds UTF-8 text.
+    void page(const LineList& header, const LineList& footer);
     // Feed every line of the file in order; the line's findings are reported at once.
     void line(std::string_view text);
     // Reports a NUL byte on line (1-based) that ends the text, and how many bytes
@@ -35,6 +39,9 @@ class DataChecker {
     std::size_t lineNumber_ = 0;
     std::vector<std::size_t> openHeadings_;
     ConvertScratch scratch_;
+    bool charsetDeclared_ = true; // unless page() says otherwise
+    bool utf8InFrame_ = false;
+    bool utf8Reported_ = false;
 };
 
 } // namespace tarvanel

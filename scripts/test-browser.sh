@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The pages as a visitor's browser builds them: converts a table of data files with the
+# test build's veskadel-cli, serves them from 127.0.0.1 and compares the tree that Debian's
+# headless Chromium builds with the tree each file means (tests/browser/pages_test.mjs).
+# puppeteer-core drives the installed Chromium and never downloads a browser.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+ensure_packages chromium
+command -v npm > /dev/null || ensure_packages nodejs npm
+cd "$TARVANEL_ROOT/tests/browser"
+cli="${1:-$TARVANEL_ROOT/build/test/bin/veskadel-cli}"
+PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error > /dev/null
+timeout 300 node pages_test.mjs "$cli"
