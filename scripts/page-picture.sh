@@ -5,7 +5,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_packages chromium
 command -v npm > /dev/null || ensure_packages nodejs npm
 root=$TARVANEL_ROOT
-cli="${1:-$root/build/release/bin/veskadel-cli}"
+cli=$(realpath "${1:-$root/build/release/bin/veskadel-cli}")
 cd "$root/tests/browser"
 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error > /dev/null
 timeout 120 node pages_test.mjs "$cli" "$root/docs/page.png" "$root/examples/navigation.txt"

@@ -7,7 +7,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_packages chromium
 command -v npm > /dev/null || ensure_packages nodejs npm
+cli=$(realpath "${1:-$TARVANEL_ROOT/build/test/bin/veskadel-cli}")
 cd "$TARVANEL_ROOT/tests/browser"
-cli="${1:-$TARVANEL_ROOT/build/test/bin/veskadel-cli}"
 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error > /dev/null
 timeout 300 node pages_test.mjs "$cli"

@@ -188,7 +188,7 @@ try {
       const target = c.target ? [`--target=${c.target}`] : [];
       const converted = run([...parts, ...target, data, path.join(work, `page${i}.htm`)]);
       if (converted.status !== 0) {
-        throw new Error(`${c.name}: veskadel-cli failed: ${converted.stderr}`);
+        throw new Error(`${c.name}: ${cli} failed: ${converted.error ?? converted.stderr}`);
       }
       // A line that matches no marker is reported too, though the page only gets an empty
       // line for it and the tree stays as it is; such findings are left out here.
