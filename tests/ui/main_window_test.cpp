@@ -574,7 +574,25 @@ class MainWindowTest : public QObject {
                 ::execl(VESKADEL, VESKADEL, static_cast<char*>(nullptr));
                 ::_exit(127);
             }
-            QTest::qWait(1500);
+            // Ready once the system shows the program itself (not the test's copy before
+            // it started it) catching the signal.
+            auto catches = [&] {
+                const std::string process = "/proc/" + std::to_string(child);
+                std::error_code error;
+                if (std::filesystem::read_symlink(process + "/exe", error) !=
+                    std::filesystem::canonical(VESKADEL, error)) {
+                    return false;
+                }
+                std::ifstream status(process + "/status");
+                for (std::string line; std::getline(status, line);) {
+                    if (line.rfind("SigCgt:", 0) == 0) {
+                        const auto caught = std::stoull(line.substr(7), nullptr, 16);
+                        return ((caught >> (signal - 1)) & 1) != 0;
+                    }
+                }
+                return false;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(catches(), 20000);
             ::kill(child, signal);
             int status = 0;
             ::waitpid(child, &status, 0);
