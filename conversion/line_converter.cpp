@@ -200,12 +200,12 @@ constexpr bool Notable(char c) {
            c == '\n';
 }
 
-// Hands every notable byte of text from index from on to take(index, byte), in order, until
-// take returns false; SSE2 looks at sixteen bytes at a time.
-template <class Take> void ForEachNotable(std::string_view text, std::size_t from, Take&& take) {
+// Hands every notable byte of text to take(index, byte), in order; SSE2 looks at sixteen
+// bytes at a time.
+template <class Take> void ForEachNotable(std::string_view text, Take&& take) {
     const char* const data = text.data();
     const std::size_t n = text.size();
-    std::size_t at = from;
+    std::size_t at = 0;
 #if defined(__SSE2__)
     const __m128i wanted[] = {_mm_set1_epi8('<'),  _mm_set1_epi8(' '), _mm_set1_epi8(','),
                               _mm_set1_epi8('|'),  _mm_set1_epi8('='), _mm_set1_epi8('>'),
@@ -219,15 +219,13 @@ template <class Take> void ForEachNotable(std::string_view text, std::size_t fro
         for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
              mask &= mask - 1) {
             const std::size_t i = at + static_cast<std::size_t>(std::countr_zero(mask));
-            if (!take(i, data[i])) {
-                return;
-            }
+            take(i, data[i]);
         }
     }
 #endif
     for (; at < n; ++at) {
-        if (Notable(data[at]) && !take(at, data[at])) {
-            return;
+        if (Notable(data[at])) {
+            take(at, data[at]);
         }
     }
 }
@@ -240,48 +238,51 @@ Converted Parse(std::string_view line, const Scan& found, ConvertScratch& scratc
     return converted;
 }
 
-void AppendHtml(std::string& out, const Converted& line, bool withTarget, std::string_view frame) {
+// Hands the pieces of a line's HTML, in order, to put(std::string_view).
+template <class Put>
+void PutHtml(Put&& put, const Converted& line, bool withTarget, std::string_view frame) {
     auto link = [&] {
-        out += line.address;
+        put(line.address);
         if (withTarget) {
-            out += "\" TARGET=\"";
-            out += frame;
+            put("\" TARGET=\"");
+            put(frame);
         }
-        out += "\">";
-        out += line.label;
+        put("\">");
+        put(line.label);
     };
     switch (line.form) {
     case Form::None:
         break;
     case Form::Item:
-        out += "<LI><A HREF=\"";
+        put("<LI><A HREF=\"");
         link();
-        out += "</A></LI>";
+        put("</A></LI>");
         break;
     case Form::LargeItem:
-        out += "<LI><FONT SIZE=+2><A HREF=\"";
+        put("<LI><FONT SIZE=+2><A HREF=\"");
         link();
-        out += "</A></FONT></LI>";
+        put("</A></FONT></LI>");
         break;
     case Form::Heading:
-        out += "<BR><FONT SIZE=+2>";
-        out += line.label;
-        out += "</FONT><UL>";
+        put("<BR><FONT SIZE=+2>");
+        put(line.label);
+        put("</FONT><UL>");
         break;
     case Form::MenuEnd:
-        out += "</UL>";
+        put("</UL>");
         break;
     }
+}
+
+void AppendHtml(std::string& out, const Converted& line, bool withTarget, std::string_view frame) {
+    PutHtml([&out](std::string_view piece) { out += piece; }, line, withTarget, frame);
 }
 
 } // namespace
 
 LineParts ParseDataLine(std::string_view line, ConvertScratch& scratch) {
     Scan found;
-    ForEachNotable(line, 0, [&](std::size_t at, char c) {
-        found.take(line, at, c);
-        return true;
-    });
+    ForEachNotable(line, [&](std::size_t at, char c) { found.take(line, at, c); });
     return Parse(line, found, scratch);
 }
 
@@ -297,7 +298,6 @@ void ConvertLines(std::string_view text, ConvertScratch& scratch, Emit&& emit) {
     const std::size_t n = text.size();
     std::size_t start = 0; // of the current line
     Scan found;
-    const std::string_view line0 = text;
     auto finish = [&](std::size_t end) {
         const std::string_view line = text.substr(start, end - start);
         emit(line, Parse(line, found, scratch));
@@ -342,7 +342,7 @@ void ConvertLines(std::string_view text, ConvertScratch& scratch, Emit&& emit) {
                 found.bars[found.barCount++] = base + static_cast<std::size_t>(std::countr_zero(m));
             }
             for (unsigned m = openings & line; m != 0; m &= m - 1) {
-                found.takeOpening(line0.substr(start),
+                found.takeOpening(text.substr(start),
                                   base + static_cast<std::size_t>(std::countr_zero(m)));
             }
             if (breaks == 0) {
@@ -376,37 +376,7 @@ char* WriteHtml(char* to, const Converted& line, bool withTarget, std::string_vi
         std::memcpy(to, piece.data(), piece.size());
         to += piece.size();
     };
-    auto link = [&] {
-        put(line.address);
-        if (withTarget) {
-            put("\" TARGET=\"");
-            put(frame);
-        }
-        put("\">");
-        put(line.label);
-    };
-    switch (line.form) {
-    case Form::None:
-        break;
-    case Form::Item:
-        put("<LI><A HREF=\"");
-        link();
-        put("</A></LI>");
-        break;
-    case Form::LargeItem:
-        put("<LI><FONT SIZE=+2><A HREF=\"");
-        link();
-        put("</A></FONT></LI>");
-        break;
-    case Form::Heading:
-        put("<BR><FONT SIZE=+2>");
-        put(line.label);
-        put("</FONT><UL>");
-        break;
-    case Form::MenuEnd:
-        put("</UL>");
-        break;
-    }
+    PutHtml(put, line, withTarget, frame);
     put("\r\n");
     return to;
 }
@@ -418,14 +388,6 @@ std::size_t LineRoom(const Converted& parts, std::string_view frame) {
 }
 
 } // namespace
-
-void AppendConvertedLines(std::string& out, std::string_view text, bool withTarget,
-                          std::string_view frame, ConvertScratch& scratch) {
-    ConvertLines(text, scratch, [&](std::string_view, const Converted& parts) {
-        AppendHtml(out, parts, withTarget, frame);
-        out += "\r\n";
-    });
-}
 
 void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarget,
                           std::string_view frame, ConvertScratch& scratch) {

@@ -24,11 +24,9 @@ void AppendConvertedLine(std::string& out, std::string_view line, bool withTarge
                          std::string_view frame, ConvertScratch& scratch);
 
 // Appends the HTML of every line of text, each followed by CR LF, in one pass over its
-// bytes. The lines are split as a data file's are: CR LF is one break, any other CR or LF
-// ends a line by itself, and a final break adds no empty line. text holds no NUL.
-void AppendConvertedLines(std::string& out, std::string_view text, bool withTarget,
-                          std::string_view frame, ConvertScratch& scratch);
-// The same into a buffer whose new room is not initialised first.
+// bytes, to a buffer whose new room is not initialised first. The lines are split as a
+// data file's are: CR LF is one break, any other CR or LF ends a line by itself, and a
+// final break adds no empty line. text holds no NUL.
 void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarget,
                           std::string_view frame, ConvertScratch& scratch);
 

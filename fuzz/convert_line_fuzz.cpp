@@ -21,14 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     const std::string_view text = bytes.substr(0, bytes.find('\0'));
-    std::string onePass;
+    tarvanel::ByteBuffer onePass;
     tarvanel::AppendConvertedLines(onePass, text, withTarget, "frame", scratch);
     std::string lineByLine;
     for (const std::string& line : tarvanel::testing::SplitLines(text)) {
         tarvanel::AppendConvertedLineStepwise(lineByLine, line, withTarget, "frame", scratch);
         lineByLine += "\r\n";
     }
-    if (onePass != lineByLine) {
+    if (onePass.view() != lineByLine) {
         std::abort();
     }
     return 0;

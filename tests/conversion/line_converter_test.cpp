@@ -134,14 +134,14 @@ TEST(AppendConvertedLines, AgreesWithTheStepwiseFormLineForLine) {
             text += pieces[random() % std::size(pieces)];
         }
         const bool withTarget = round % 2 == 0;
-        std::string onePass;
+        ByteBuffer onePass;
         AppendConvertedLines(onePass, text, withTarget, "f", scratch);
         std::string expected;
         for (const std::string& line : testing::SplitLines(text)) {
             AppendConvertedLineStepwise(expected, line, withTarget, "f", scratch);
             expected += "\r\n";
         }
-        ASSERT_EQ(onePass, expected) << "text: " << ::testing::PrintToString(text);
+        ASSERT_EQ(onePass.view(), expected) << "text: " << ::testing::PrintToString(text);
     }
 }
 
