@@ -373,8 +373,11 @@ void ConvertLines(std::string_view text, ConvertScratch& scratch, Emit&& emit) {
 // returns where it ends.
 char* WriteHtml(char* to, const Converted& line, bool withTarget, std::string_view frame) {
     auto put = [&to](std::string_view piece) {
-        std::memcpy(to, piece.data(), piece.size());
-        to += piece.size();
+        // An empty piece may have no data at all, which memcpy must not be given.
+        if (!piece.empty()) {
+            std::memcpy(to, piece.data(), piece.size());
+            to += piece.size();
+        }
     };
     PutHtml(put, line, withTarget, frame);
     put("\r\n");
