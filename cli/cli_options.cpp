@@ -4,6 +4,7 @@
 #include "file_error.h"
 #include "file_io.h"
 #include "page_builder.h"
+#include "process_io.h"
 #include "settings_file.h"
 
 #include <algorithm>
@@ -127,6 +128,15 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
     if (options.check ? options.files.empty() : options.files.size() != 2) {
         return usageError(options.check ? "no data file to check"
                                         : "expected DATAFILE and OUTPUTFILE");
+    }
+    // The frame name is page text: it must reach the page whole, not as look-alikes.
+    if (options.target) {
+        std::optional<std::string> text = TextForPage(*options.target);
+        if (!text) {
+            return usageError("the frame name '" + *options.target +
+                              "' holds characters that the system's code page lacks");
+        }
+        options.target = std::move(*text);
     }
     return options;
 }

@@ -48,11 +48,20 @@ int main(int argc, char** argv) {
     tarvanel::RemoveTemporaryFilesOn(tarvanel::Interruptions::Terminal);
     ErrorStream errors;
     std::ostream err(&errors);
-    const int code =
-        tarvanel::cli::Run(std::vector<std::string>(argv + 1, argv + argc), std::cout, err);
+    const auto arguments = tarvanel::CommandLineArguments(argc, argv);
+    if (!arguments) {
+        err << "veskadel-cli: an argument holds a character that is not Unicode\n"
+            << "Try 'veskadel-cli --help'.\n";
+        err.flush();
+        return 2;
+    }
+    const int code = tarvanel::cli::Run(*arguments, std::cout, err);
     // Output that could not be written is a failure, even of --help, as for any tool
-    // whose output is its work.
+    // whose output is its work; a reader that went away ends it quietly.
     std::cout.flush();
+    if (!std::cout && errno == EPIPE) {
+        return tarvanel::kReaderGoneExitCode;
+    }
     if (!std::cout) {
         err << "veskadel-cli: write error: " << std::strerror(errno) << "\n";
         err.flush();

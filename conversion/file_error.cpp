@@ -1,7 +1,5 @@
 #include "file_error.h"
 
-#include "process_io.h"
-
 namespace tarvanel {
 
 namespace {
@@ -26,8 +24,8 @@ std::string aboutFile(std::string_view path, std::string_view rest) {
 
 FileError FileError::cannotOpen(std::string_view path, std::string reason) {
     return {Kind::CannotOpen,
-            aboutFile(path, SystemText(" kann nicht ge\xC3\xB6"
-                                       "ffnet werden")),
+            aboutFile(path, " kann nicht ge\xC3\xB6"
+                            "ffnet werden"),
             std::move(reason)};
 }
 

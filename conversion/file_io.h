@@ -147,5 +147,13 @@ std::string FolderOf(const std::string& path);
 std::string ExecutablePath();
 // The characters that separate the folders of the platform's paths.
 std::string_view FolderSeparators();
+// The folder, ending in a separator, where a copy of the program in programDirectory
+// keeps its settings per user because it is installed where users may not write; empty
+// for a copy that keeps them beside itself. Linux: the configured install folder of
+// programs, with "tarvanel/" in $XDG_CONFIG_HOME or ~/.config; Windows: the Program
+// Files folders, with "Tarvanel\" in the user's roaming application data.
+std::string PerUserSettingsFolder(const std::string& programDirectory);
+// Why a page that is its own data file is refused, in the system's language.
+std::string_view ReasonForOwnDataFile();
 
 } // namespace tarvanel

@@ -11,6 +11,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -870,6 +871,26 @@ std::string_view FolderSeparators() {
     return "/";
 }
 
+std::string PerUserSettingsFolder(const std::string& programDirectory) {
+    // The copy installed for every user of the machine, where they may not write.
+    if (programDirectory != TARVANEL_INSTALL_BINDIR "/") {
+        return {};
+    }
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (configHome != nullptr && configHome[0] == '/') {
+        return std::string(configHome) + "/tarvanel/";
+    }
+    if (home != nullptr && home[0] != '\0') {
+        return std::string(home) + "/.config/tarvanel/";
+    }
+    return {};
+}
+
+std::string_view ReasonForOwnDataFile() {
+    return "it is the data file";
+}
+
 // ---- The process -----------------------------------------------------------------
 
 namespace {
@@ -881,8 +902,12 @@ extern "C" void removeTemporaryFilesAndExit(int signal) {
 
 } // namespace
 
-std::string SystemText(std::string_view utf8) {
-    return std::string(utf8);
+std::optional<std::vector<std::string>> CommandLineArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+std::optional<std::string> TextForPage(std::string_view argument) {
+    return std::string(argument);
 }
 
 bool WriteText(int fd, std::string_view text) {

@@ -1,6 +1,7 @@
 // The Windows side of file access: every system call that the conversion makes on
-// files. The program's paths and texts are 8-bit strings in the ANSI code page; they
-// are widened only here, for the system's wide-character calls.
+// files. The program's paths and its own texts are UTF-8; they are widened strictly,
+// here only, for the system's wide-character calls, so that a name reaches the file
+// system exactly as it was typed or not at all. Page text stays in the bytes it came in.
 #include "file_error.h"
 #include "file_io.h"
 #include "file_io_internal.h"
@@ -9,38 +10,111 @@
 
 #include <windows.h>
 
+#include <knownfolders.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
 #include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <optional>
 #include <random>
 #include <utility>
 
 namespace tarvanel {
 namespace {
 
-std::wstring widen(std::string_view text, UINT codePage = CP_ACP) {
+// UTF-8 to UTF-16, strictly; false, with the system's reason for it set, when text is
+// not valid UTF-8 or holds a NUL, which no name can.
+bool toWide(std::string_view text, std::wstring& wide) {
+    wide.clear();
     if (text.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(text.size());
-    const int n = ::MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), n);
-    return wide;
-}
-
-std::string narrow(std::wstring_view text, UINT codePage = CP_ACP) {
-    if (text.empty()) {
-        return {};
+        return true;
     }
     const int size = static_cast<int>(text.size());
     const int n =
-        ::WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    if (n <= 0 || text.find('\0') != std::string_view::npos) {
+        ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        return false;
+    }
+    wide.resize(static_cast<std::size_t>(n));
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), n);
+    return true;
+}
+
+// UTF-16 to UTF-8, strictly: nothing when text holds a lone surrogate, which UTF-8
+// cannot carry.
+std::optional<std::string> toUtf8(std::wstring_view text) {
+    if (text.empty()) {
+        return std::string();
+    }
+    const int size = static_cast<int>(text.size());
+    const int n = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, nullptr,
+                                        0, nullptr, nullptr);
+    if (n <= 0) {
+        return std::nullopt;
+    }
     std::string bytes(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(codePage, 0, text.data(), size, bytes.data(), n, nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, bytes.data(), n,
+                          nullptr, nullptr);
+    return bytes;
+}
+
+// Text to be shown, not used as a name: what cannot be converted becomes U+FFFD.
+std::wstring shownWide(std::string_view text) {
+    const int size = static_cast<int>(text.size());
+    const int n =
+        text.empty() ? 0 : ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
+    if (n > 0) {
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), n);
+    }
+    return wide;
+}
+
+std::string shownUtf8(std::wstring_view text) {
+    const int size = static_cast<int>(text.size());
+    const int n = text.empty() ? 0
+                               : ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0,
+                                                       nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(std::max(n, 0)), '\0');
+    if (n > 0) {
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), n, nullptr, nullptr);
+    }
+    return bytes;
+}
+
+// Text in a code page other than UTF-8, with no character mapped to a look-alike;
+// nothing when a character has no place in it.
+std::optional<std::string> inCodePage(std::wstring_view text, UINT codePage) {
+    if (text.empty()) {
+        return std::string();
+    }
+    const int size = static_cast<int>(text.size());
+    BOOL lost = FALSE;
+    const int n = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.data(), size, nullptr,
+                                        0, nullptr, &lost);
+    if (n <= 0 || lost) {
+        return std::nullopt;
+    }
+    std::string bytes(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.data(), size, bytes.data(), n,
+                          nullptr, &lost);
+    // A code page of two-byte characters can still hold a character as another one: only
+    // what reads back the same is kept.
+    const int back =
+        ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), n, nullptr, 0);
+    std::wstring again(static_cast<std::size_t>(std::max(back, 0)), L'\0');
+    if (back <= 0 || lost ||
+        ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), n, again.data(),
+                              back) != back ||
+        again != text) {
+        return std::nullopt;
+    }
     return bytes;
 }
 
@@ -51,18 +125,21 @@ std::string lastReason() {
     const DWORD n = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring reason = n > 0 ? std::wstring(text, n) : L"error " + std::to_wstring(code);
+    std::wstring reason = n > 0 ? std::wstring(text, n) : L"Fehler " + std::to_wstring(code);
     ::LocalFree(text);
     while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' ||
                                reason.back() == L'.' || reason.back() == L' ')) {
         reason.pop_back();
     }
-    return narrow(reason);
+    return shownUtf8(reason);
 }
 
 HANDLE handleOf(std::intptr_t native) {
     return reinterpret_cast<HANDLE>(native);
 }
+
+// Set once at start by a front end whose output may go to a pipe (see process_io.h).
+std::atomic<bool> quietWhenTheReaderGoes{false};
 
 bool writeAll(HANDLE h, const char* data, std::size_t size) {
     // A failure that a test planned (system_faults.h): a full disk.
@@ -95,7 +172,7 @@ std::wstring temporaryName(const std::wstring& folder, const std::wstring& name)
     static thread_local std::mt19937_64 random(std::random_device{}());
     wchar_t digits[9];
     std::swprintf(digits, 9, L"%08llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFULL));
-    return folder + L"." + name.substr(0, 240) + L"." + digits + L".tmp";
+    return folder + L"." + name.substr(0, 200) + L"." + digits + L".tmp";
 }
 
 bool sameFile(HANDLE a, HANDLE b) {
@@ -105,15 +182,26 @@ bool sameFile(HANDLE a, HANDLE b) {
            x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
 }
 
+// Marks an open file to be removed by the system when its last handle is closed,
+// however the process ends, or takes that mark back.
+bool removeOnClose(HANDLE h, bool remove) {
+    FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(remove ? TRUE : FALSE)};
+    return ::SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition) !=
+           0;
+}
+
 } // namespace
 
 // ---- Reading ---------------------------------------------------------------------
 
 InputFile::InputFile(const std::string& path, Accept accept) : path_(path) {
-    const std::wstring wide = widen(path);
+    std::wstring wide;
+    if (!toWide(path, wide)) {
+        throw FileError::cannotOpen(path, lastReason());
+    }
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        throw FileError::cannotOpen(path, "is a folder");
+        throw FileError::cannotOpen(path, "ist ein Ordner");
     }
     // Shared with other readers only, so that a file another program writes is refused.
     const HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -124,7 +212,7 @@ InputFile::InputFile(const std::string& path, Accept accept) : path_(path) {
     native_ = reinterpret_cast<std::intptr_t>(h);
     if (accept == Accept::RegularFile && ::GetFileType(h) != FILE_TYPE_DISK) {
         close();
-        throw FileError::cannotOpen(path, "not a regular file");
+        throw FileError::cannotOpen(path, "keine regul\xC3\xA4re Datei");
     }
 }
 
@@ -161,25 +249,37 @@ namespace {
 
 enum class Plan { NewFile, Replacement, InPlace, Stream };
 
-// A hidden temporary file of new content, removed when dropped and remembered so that
-// an interruption removes it.
+// A hidden temporary file of new content. The system removes it when its handle is
+// closed, so that nothing of it is left however the process ends; only just before it
+// takes the page's name is that mark taken back.
 class TemporaryFile {
   public:
     TemporaryFile() = default;
     TemporaryFile(const TemporaryFile&) = delete;
     ~TemporaryFile() { discard(); }
 
-    // In folder (ending in a separator, or empty for the current one); false when no
-    // file can be made there.
+    // In folder (ending in a separator, or empty for the current one); false, with the
+    // system's reason set, when no file can be made there.
     bool make(const std::wstring& folder, const std::wstring& name) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::wstring candidate = temporaryName(folder, name);
+            // Remembered first, so that an interruption from here on removes it; others
+            // may remove it too, which lets that removal work while it is open.
             PendingName pending(-1, candidate.c_str(), candidate.size() * sizeof(wchar_t));
-            handle_ = ::CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-            if (handle_ != INVALID_HANDLE_VALUE) {
+            const HANDLE h = ::CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                           FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                           FILE_ATTRIBUTE_HIDDEN, nullptr);
+            if (h != INVALID_HANDLE_VALUE) {
+                handle_ = h;
                 path_ = candidate;
                 pending_ = std::move(pending);
+                removedOnClose_ = removeOnClose(h, true);
+                if (!removedOnClose_) {
+                    const DWORD why = ::GetLastError();
+                    discard();
+                    ::SetLastError(why);
+                    return false;
+                }
                 return true;
             }
             if (::GetLastError() != ERROR_FILE_EXISTS) {
@@ -192,11 +292,14 @@ class TemporaryFile {
     HANDLE handle() const { return handle_; }
     const std::wstring& path() const { return path_; }
 
-    // Closes the file, so that it can be moved; false when the system did not take it.
-    bool close() {
-        const HANDLE h = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
-        return h == INVALID_HANDLE_VALUE || ::CloseHandle(h);
+    // Takes back the removal on close and closes the file, so that it can take the
+    // page's name; false, with the system's reason set, when the system did not take it.
+    bool keep() {
+        if (!removeOnClose(handle_, false)) {
+            return false;
+        }
+        removedOnClose_ = false;
+        return ::CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0;
     }
 
     // The file took another name; nothing is left to remove.
@@ -206,7 +309,13 @@ class TemporaryFile {
     }
 
     void discard() {
-        close();
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            removedOnClose_ = removedOnClose_ || removeOnClose(handle_, true);
+            ::CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+            if (removedOnClose_) {
+                moved();
+            }
+        }
         if (!path_.empty()) {
             ::DeleteFileW(path_.c_str());
             moved();
@@ -215,6 +324,7 @@ class TemporaryFile {
 
   private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
+    bool removedOnClose_ = false;
     std::wstring path_;
     PendingName pending_;
 };
@@ -228,10 +338,13 @@ std::wstring userTemporaryFolder() {
 class WindowsDestination final : public Destination::State {
   public:
     WindowsDestination(const std::string& path, Destination::Fallback fallback)
-        : path_(path), wide_(widen(path)), fallback_(fallback) {
+        : path_(path), fallback_(fallback) {
+        if (!toWide(path, wide_)) {
+            refuse(lastReason());
+        }
         const DWORD attributes = ::GetFileAttributesW(wide_.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            refuse("is a folder");
+            refuse("ist ein Ordner");
         }
         const auto [folder, name] = splitPath(wide_);
         if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -260,7 +373,7 @@ class WindowsDestination final : public Destination::State {
         ::CloseHandle(look);
         if (type != FILE_TYPE_DISK) {
             if (fallback_ == Destination::Fallback::None) {
-                refuse("not a regular file");
+                refuse("keine regul\xC3\xA4re Datei");
             }
             openTarget();
             plan_ = Plan::Stream;
@@ -283,7 +396,7 @@ class WindowsDestination final : public Destination::State {
         : path_(name), fallback_(Destination::Fallback::InPlace), plan_(Plan::Stream),
           borrowed_(reinterpret_cast<HANDLE>(::_get_osfhandle(fd))) {
         if (borrowed_ == INVALID_HANDLE_VALUE) {
-            refuse("not an open descriptor");
+            refuse("kein offener Deskriptor");
         }
     }
 
@@ -295,6 +408,15 @@ class WindowsDestination final : public Destination::State {
 
     void write(const char* data, std::size_t size) override {
         if (!writeAll(plan_ == Plan::Stream ? streamHandle() : temp_.handle(), data, size)) {
+            const DWORD why = ::GetLastError();
+            // The reader of a pipe went away: the run ends as it does where the system
+            // ends it for that (process_io.h).
+            if (plan_ == Plan::Stream && quietWhenTheReaderGoes.load() &&
+                (why == ERROR_NO_DATA || why == ERROR_BROKEN_PIPE ||
+                 why == ERROR_PIPE_NOT_CONNECTED)) {
+                RemovePendingFiles();
+                std::_Exit(kReaderGoneExitCode);
+            }
             throw FileError::writeFailed(lastReason());
         }
     }
@@ -356,10 +478,6 @@ class WindowsDestination final : public Destination::State {
         if (synced && !::FlushFileBuffers(temp_.handle())) {
             throw FileError::writeFailed(lastReason());
         }
-        if (!temp_.close()) {
-            throw FileError::writeFailed(lastReason());
-        }
-        ::SetFileAttributesW(temp_.path().c_str(), FILE_ATTRIBUTE_NORMAL);
         if (plan_ == Plan::Replacement) {
             // A file that another program holds open without letting it be replaced
             // is refused before the replacement starts, so that nothing of it is left.
@@ -371,6 +489,12 @@ class WindowsDestination final : public Destination::State {
             }
             ::CloseHandle(probe);
         }
+        // From here until it has the page's name, only the remembered name removes the
+        // file when the run is interrupted; a kill in these few instructions leaves it.
+        if (!temp_.keep()) {
+            throw FileError::writeFailed(lastReason());
+        }
+        ::SetFileAttributesW(temp_.path().c_str(), FILE_ATTRIBUTE_NORMAL);
         // An existing file is replaced keeping its attributes and permissions; a new
         // one takes the name only if nothing took it meanwhile.
         const wchar_t* from = temp_.path().c_str();
@@ -391,7 +515,7 @@ class WindowsDestination final : public Destination::State {
     void copyIntoTarget(bool synced) {
         OVERLAPPED whole{};
         if (!::LockFileEx(target_, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-            refuse("it cannot be locked: " + lastReason());
+            refuse("sie kann nicht gesperrt werden: " + lastReason());
         }
         LARGE_INTEGER start{};
         if (!::SetFilePointerEx(temp_.handle(), start, nullptr, FILE_BEGIN) ||
@@ -442,18 +566,29 @@ void RemovePendingFile(std::intptr_t, const char* name) noexcept {
     ::DeleteFileW(reinterpret_cast<const wchar_t*>(name));
 }
 
-// ---- Paths and texts -------------------------------------------------------------
+std::string_view ReasonForOwnDataFile() {
+    return "sie ist die Datendatei";
+}
+
+// ---- Paths -----------------------------------------------------------------------
 
 PathKind KindOf(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || path.empty()) {
+    std::wstring wide;
+    if (path.empty() || !toWide(path, wide)) {
+        return PathKind::Missing;
+    }
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
         return PathKind::Missing;
     }
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
 }
 
 bool MakeFolders(const std::string& folder) {
-    std::wstring wide = widen(folder);
+    std::wstring wide;
+    if (!toWide(folder, wide)) {
+        return false;
+    }
     while (!wide.empty() && (wide.back() == L'\\' || wide.back() == L'/')) {
         wide.pop_back();
     }
@@ -461,7 +596,7 @@ bool MakeFolders(const std::string& folder) {
         return true;
     }
     const auto [parent, name] = splitPath(wide);
-    if (!parent.empty() && parent != wide && !MakeFolders(narrow(parent))) {
+    if (!parent.empty() && parent != wide && !MakeFolders(shownUtf8(parent))) {
         return false;
     }
     return ::CreateDirectoryW(wide.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
@@ -482,7 +617,7 @@ std::string ExecutablePath() {
         }
         if (n < path.size()) {
             path.resize(n);
-            return narrow(path);
+            return toUtf8(path).value_or(std::string());
         }
         path.resize(path.size() * 2);
     }
@@ -492,21 +627,119 @@ std::string_view FolderSeparators() {
     return "\\";
 }
 
-std::string SystemText(std::string_view utf8) {
-    return narrow(widen(utf8, CP_UTF8));
+namespace {
+
+std::wstring knownFolder(const KNOWNFOLDERID& id) {
+    wchar_t* path = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path) {
+        folder = path;
+    }
+    ::CoTaskMemFree(path);
+    return folder;
+}
+
+} // namespace
+
+std::string PerUserSettingsFolder(const std::string& programDirectory) {
+    std::wstring program;
+    if (!toWide(programDirectory, program)) {
+        return {};
+    }
+    // A copy in the Program Files folders is installed, and their users may not write
+    // there; every other copy keeps its settings beside itself.
+    bool installed = false;
+    for (const KNOWNFOLDERID* id : {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86}) {
+        std::wstring folder = knownFolder(*id);
+        if (folder.empty()) {
+            continue;
+        }
+        if (folder.back() != L'\\') {
+            folder += L'\\';
+        }
+        const int size = static_cast<int>(folder.size());
+        installed = installed || (program.size() >= folder.size() &&
+                                  ::CompareStringOrdinal(program.data(), size, folder.data(), size,
+                                                         TRUE) == CSTR_EQUAL);
+    }
+    const std::wstring appData = installed ? knownFolder(FOLDERID_RoamingAppData) : L"";
+    return appData.empty() ? std::string() : toUtf8(appData + L"\\Tarvanel\\").value_or("");
+}
+
+// ---- The process -----------------------------------------------------------------
+
+std::optional<std::vector<std::string>> CommandLineArguments(int, char**) {
+    // The wide command line, as typed: the 8-bit one would hold look-alikes of the
+    // characters that the ANSI code page lacks.
+    int count = 0;
+    wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (arguments == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<std::string> converted;
+    bool whole = true;
+    for (int i = 1; i < count && whole; ++i) {
+        const auto argument = toUtf8(arguments[i]);
+        whole = argument.has_value();
+        converted.push_back(argument.value_or(std::string()));
+    }
+    ::LocalFree(arguments);
+    return whole ? std::optional(std::move(converted)) : std::nullopt;
+}
+
+std::optional<std::string> TextForPage(std::string_view argument) {
+    std::wstring wide;
+    if (!toWide(argument, wide)) {
+        return std::nullopt;
+    }
+    if (::GetACP() == CP_UTF8) {
+        return std::string(argument);
+    }
+    return inCodePage(wide, CP_ACP);
 }
 
 bool WriteText(int fd, std::string_view text) {
     const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    const std::wstring wide = shownWide(text);
     DWORD mode = 0;
     if (::GetConsoleMode(h, &mode)) {
-        // A console shows text in its own code page; it is handed over as characters.
-        const std::wstring wide = widen(text);
-        DWORD written = 0;
-        return ::WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written,
-                               nullptr) != 0;
+        // A console shows characters, whatever its code page.
+        for (std::size_t at = 0; at < wide.size();) {
+            DWORD written = 0;
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - at, 8192));
+            if (!::WriteConsoleW(h, wide.data() + at, chunk, &written, nullptr) || written == 0) {
+                return false;
+            }
+            at += written;
+        }
+        return true;
     }
-    return writeAll(h, text.data(), text.size());
+    // Redirected, the text is read as a console would show it: in the console's code
+    // page, or the OEM one where there is no console, with CRLF line ends. A character
+    // the code page lacks is shown as a question mark, never as a look-alike.
+    std::wstring lines;
+    lines.reserve(wide.size() + wide.size() / 32);
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        if (wide[i] == L'\n' && (i == 0 || wide[i - 1] != L'\r')) {
+            lines += L'\r';
+        }
+        lines += wide[i];
+    }
+    const UINT codePage = ::GetConsoleOutputCP() != 0 ? ::GetConsoleOutputCP() : ::GetOEMCP();
+    std::string bytes;
+    if (codePage == CP_UTF8) {
+        bytes = shownUtf8(lines);
+    } else if (!lines.empty()) {
+        const int size = static_cast<int>(lines.size());
+        const int n = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, lines.data(), size,
+                                            nullptr, 0, "?", nullptr);
+        bytes.resize(static_cast<std::size_t>(std::max(n, 0)));
+        if (n > 0) {
+            ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, lines.data(), size, bytes.data(),
+                                  n, "?", nullptr);
+        }
+    }
+    return writeAll(h, bytes.data(), bytes.size());
 }
 
 namespace {
@@ -533,7 +766,8 @@ void UseBinaryStandardStreams() {
 }
 
 void EndQuietlyWhenTheReaderGoes() {
-    // Windows has no such signal: a write to a closed pipe fails like any other.
+    // Windows has no signal for it: the failed write of a stream ends the run instead.
+    quietWhenTheReaderGoes.store(true);
 }
 
 } // namespace tarvanel

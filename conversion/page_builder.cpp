@@ -1,6 +1,7 @@
 #include "page_builder.h"
 
 #include "file_error.h"
+#include "file_io.h"
 #include "line_converter.h"
 #include "target_frame.h"
 
@@ -224,7 +225,7 @@ void RunConversion(InputFile& data, const std::function<OutputFile()>& openOutpu
     if (out && out->isFileOf(data)) {
         // However the two are named, a page never takes the place of its own data; the
         // run stops before anything is read or written.
-        throw FileError::cannotCreate(out->path(), "it is the data file");
+        throw FileError::cannotCreate(out->path(), std::string(ReasonForOwnDataFile()));
     }
     if (out) {
         try {

@@ -2,16 +2,27 @@
 // end sets up once at start, so that a run ends cleanly however it is ended.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvanel {
 
-// The program's own 8-bit text for a UTF-8 literal: the same bytes where the system's
-// text is UTF-8, the ANSI code page's bytes where it is not.
-std::string SystemText(std::string_view utf8);
-// Writes text to an open descriptor (2 for standard error) so that its reader can read
-// it: a console gets it in its own code page. Returns false when it could not.
+// The program's own texts (its messages and the paths in them) are UTF-8 on Windows and
+// bytes as they are on Linux. Page text is neither: it keeps the bytes it came in.
+
+// The arguments after the program's name, as the user typed them: on Windows from the
+// wide command line, in UTF-8; on Linux argv's bytes. Nothing when an argument cannot
+// be carried whole (a lone surrogate of a Windows name).
+std::optional<std::vector<std::string>> CommandLineArguments(int argc, char** argv);
+// Text typed on the command line as the bytes that a page gets for it: the ANSI code
+// page's on Windows, the same bytes on Linux. Nothing when a character would be lost
+// or replaced by a look-alike.
+std::optional<std::string> TextForPage(std::string_view argument);
+// Writes the program's text to an open descriptor (2 for standard error) so that its
+// reader can read it: a Windows console gets characters, a redirected Windows stream the
+// console's code page with CRLF line ends. Returns false when it could not.
 bool WriteText(int fd, std::string_view text);
 
 // Which interruptions remove the temporary files of unfinished writers and then end
@@ -24,7 +35,9 @@ void RemoveTemporaryFilesOn(Interruptions interruptions);
 // otherwise translate line ends.
 void UseBinaryStandardStreams();
 // When the reader of an output pipe goes away, the program ends at once and quietly, as
-// cat does, where the system tells it so.
+// cat does: by SIGPIPE on Linux, with kReaderGoneExitCode on Windows.
 void EndQuietlyWhenTheReaderGoes();
+// What a shell reports for a program that SIGPIPE ended.
+constexpr int kReaderGoneExitCode = 128 + 13;
 
 } // namespace tarvanel

@@ -2,8 +2,6 @@
 
 #include "file_io.h"
 
-#include <cstdlib>
-
 namespace tarvanel {
 namespace {
 
@@ -34,29 +32,16 @@ std::string ProgramDirectory() {
 }
 
 SettingsLocation SettingsLocationFor(const std::string& programDirectory,
-                                     std::string_view installBinDir, const char* xdgConfigHome,
-                                     const char* home) {
-    std::string installed(installBinDir);
-    if (installed.empty() || installed.back() != '/') {
-        installed += '/';
-    }
-    if (programDirectory != installed) {
+                                     const std::string& perUserFolder) {
+    if (perUserFolder.empty()) {
         return {programDirectory + kFileName, false};
     }
-    std::string base;
-    if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
-        base = xdgConfigHome;
-    } else if (home != nullptr && home[0] != '\0') {
-        base = std::string(home) + "/.config";
-    } else {
-        return {programDirectory + kFileName, false};
-    }
-    return {base + "/tarvanel/" + kFileName, true};
+    return {perUserFolder + kFileName, true};
 }
 
 SettingsLocation DefaultSettingsLocation() {
-    return SettingsLocationFor(ProgramDirectory(), TARVANEL_INSTALL_BINDIR,
-                               std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    const std::string folder = ProgramDirectory();
+    return SettingsLocationFor(folder, PerUserSettingsFolder(folder));
 }
 
 LineList DefaultHeader() {

@@ -28,12 +28,10 @@ std::string ProgramDirectory(std::string_view executablePath);
 // The folder of the running executable.
 std::string ProgramDirectory();
 
-// "veskadel.ini" beside the executable, except for a copy installed in installBinDir
-// (the configured install folder of programs), which is shared by every user of the
-// machine: "tarvanel/veskadel.ini" in $XDG_CONFIG_HOME, or else in ~/.config.
+// "veskadel.ini" beside the executable, or in perUserFolder (see PerUserSettingsFolder)
+// when that is not empty.
 SettingsLocation SettingsLocationFor(const std::string& programDirectory,
-                                     std::string_view installBinDir, const char* xdgConfigHome,
-                                     const char* home);
+                                     const std::string& perUserFolder);
 SettingsLocation DefaultSettingsLocation();
 
 LineList DefaultHeader();

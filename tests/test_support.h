@@ -24,6 +24,25 @@
 
 namespace tarvanel::testing {
 
+// A path in the program's own text (UTF-8 on Windows, bytes on Linux) for the standard
+// library, which takes 8-bit names on Windows to be in the ANSI code page; and back.
+inline std::filesystem::path FsPath(const std::string& path) {
+#ifdef _WIN32
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+#else
+    return std::filesystem::path(path);
+#endif
+}
+
+inline std::string PathText(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+#else
+    return path.string();
+#endif
+}
+
 class TempDir {
   public:
     TempDir() {
@@ -49,7 +68,7 @@ class TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string file(const std::string& name) const { return PathText(path_ / FsPath(name)); }
     const std::filesystem::path& path() const { return path_; }
     // The names in the folder, to see that no temporary file was left behind.
     std::size_t entryCount() const {
@@ -62,14 +81,14 @@ class TempDir {
 };
 
 inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(FsPath(path), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return std::move(bytes).str();
 }
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
     out << bytes;
 }
 

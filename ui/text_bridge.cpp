@@ -40,11 +40,11 @@ int toWindows1252(char32_t c) {
 } // namespace
 
 std::string ToBytes(const QString& text) {
-    return text.toLocal8Bit().toStdString();
+    return text.toUtf8().toStdString();
 }
 
 QString FromBytes(const std::string& bytes) {
-    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 TextEncoding EncodingOfStoredLines(const LineList& header, const LineList& footer) {

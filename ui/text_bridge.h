@@ -1,5 +1,6 @@
 // The one border between the window's Unicode text and the conversion's bytes: paths
-// in the locale's encoding, and the header and footer in the encoding of the settings
+// and messages in UTF-8 (the conversion's own text on Windows, and what Qt takes file
+// names to be on Linux), and the header and footer in the encoding of the settings
 // file they came from, so that text nobody touched goes back byte for byte.
 #pragma once
 

@@ -40,16 +40,38 @@ int exitCode(int status) {
 #endif
 }
 
+// What the converter wrote to the error file at path, with Linux line ends: redirected
+// on Windows, its lines end in CRLF, which is checked here.
+std::string ErrorsIn(const std::string& path) {
+    const std::string text = ReadBytes(path);
+#ifdef _WIN32
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+            ADD_FAILURE() << "a line ends in LF alone: " << text;
+        }
+        if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') {
+            lines += text[i];
+        }
+    }
+    return lines;
+#else
+    return text;
+#endif
+}
+
 // Runs the real executable through the system's command interpreter, in the C locale
 // so that the system's reasons are in English; returns its exit code.
 int shell(const std::string& arguments) {
 #ifdef _WIN32
-    // cmd takes a command that starts with a quote whole only inside another pair.
+    // cmd takes a command that starts with a quote whole only inside another pair; it is
+    // handed over wide, so that names outside the ANSI code page reach it as they are.
     const std::string command = "\"" + quote(VESKADEL_CLI) + " " + arguments + "\"";
+    return exitCode(::_wsystem(testing::FsPath(command).c_str()));
 #else
     const std::string command = "LC_ALL=C " + quote(VESKADEL_CLI) + " " + arguments;
-#endif
     return exitCode(std::system(command.c_str()));
+#endif
 }
 
 #ifndef _WIN32
@@ -179,7 +201,7 @@ TEST(CliArguments, ParsesAsGnuToolsDo) {
         } else {
             EXPECT_EQ(out, c.out) << c.arguments;
         }
-        EXPECT_EQ(ReadBytes(dir.file("stderr.txt")), c.err) << c.arguments;
+        EXPECT_EQ(ErrorsIn(dir.file("stderr.txt")), c.err) << c.arguments;
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
             const std::string name = entry.path().filename().string();
@@ -254,10 +276,10 @@ TEST_F(CliRun, ReportsAFailureOnStandardError) {
 #else
     const std::string err = dir.file("err.txt");
     EXPECT_EQ(shell("--target x " + parts() + "nav-missing.txt out.htm 2> " + err), 1);
-    EXPECT_EQ(ReadBytes(err), "veskadel-cli: Datei nav-missing.txt kann nicht ge\xC3\xB6"
-                              "ffnet werden: No such file or directory\n");
+    EXPECT_EQ(ErrorsIn(err), "veskadel-cli: Datei nav-missing.txt kann nicht ge\xC3\xB6"
+                             "ffnet werden: No such file or directory\n");
     EXPECT_EQ(shell(parts() + EXAMPLE_DATA " /dev/full 2> " + err), 1);
-    EXPECT_EQ(ReadBytes(err), "veskadel-cli: Stream-Write-Fehler: No space left on device\n");
+    EXPECT_EQ(ErrorsIn(err), "veskadel-cli: Stream-Write-Fehler: No space left on device\n");
 #endif
 }
 
@@ -280,7 +302,7 @@ TEST_F(CliRun, FailsOnReadErrorsAndKeepsTheOldPage) {
     };
     for (const auto& [arguments, message] : cases) {
         EXPECT_EQ(shell(arguments + " 2> " + err), 1) << arguments;
-        EXPECT_EQ(ReadBytes(err), "veskadel-cli: " + message + "\n");
+        EXPECT_EQ(ErrorsIn(err), "veskadel-cli: " + message + "\n");
         EXPECT_EQ(ReadBytes(page), "good page");
     }
     EXPECT_EQ(dir.entryCount(), 4u);
@@ -298,8 +320,8 @@ TEST_F(CliRun, WritesAPipeOnlyWhenItHasAReader) {
     const std::string alone = "LC_ALL=C timeout 20 " + std::string(VESKADEL_CLI) + " --target x " +
                               parts() + EXAMPLE_DATA " " + fifo + " 2> " + err;
     EXPECT_EQ(exitCode(std::system(alone.c_str())), 1);
-    EXPECT_EQ(ReadBytes(err), "veskadel-cli: Datei " + fifo +
-                                  " kann nicht erstellt werden: No such device or address\n");
+    EXPECT_EQ(ErrorsIn(err), "veskadel-cli: Datei " + fifo +
+                                 " kann nicht erstellt werden: No such device or address\n");
     // With a reader there, the page goes through the pipe.
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
@@ -333,7 +355,7 @@ TEST_F(CliRun, ReportsTheFileSizeLimit) {
                                     parts() + dir.file("nav.txt") + " " + page + " 2> " + err)
                                        .c_str())),
               1);
-    EXPECT_EQ(ReadBytes(err), "veskadel-cli: Stream-Write-Fehler: File too large\n");
+    EXPECT_EQ(ErrorsIn(err), "veskadel-cli: Stream-Write-Fehler: File too large\n");
     EXPECT_EQ(ReadBytes(page), "old page");
     EXPECT_EQ(dir.entryCount(), 5u); // header, footer, data, page and the message
 #endif
@@ -352,8 +374,8 @@ TEST_F(CliRun, RefusesToWriteThePageOverItsDataFile) {
     const std::string err = dir.file("err.txt");
     for (const std::string& name : {data, dir.file("hard.txt"), dir.file("soft.txt")}) {
         EXPECT_EQ(shell(parts() + data + " " + name + " 2> " + err), 1) << name;
-        EXPECT_EQ(ReadBytes(err), "veskadel-cli: Datei " + name +
-                                      " kann nicht erstellt werden: it is the data file\n");
+        EXPECT_EQ(ErrorsIn(err), "veskadel-cli: Datei " + name +
+                                     " kann nicht erstellt werden: it is the data file\n");
         EXPECT_EQ(ReadBytes(data), text) << name;
     }
 #endif
@@ -366,7 +388,7 @@ TEST_F(CliRun, FailsWhenItsOwnOutputCannotBeWritten) {
 #else
     const std::string err = dir.file("err.txt");
     EXPECT_EQ(shell("--help > /dev/full 2> " + err), 1);
-    EXPECT_EQ(ReadBytes(err), "veskadel-cli: write error: No space left on device\n");
+    EXPECT_EQ(ErrorsIn(err), "veskadel-cli: write error: No space left on device\n");
     EXPECT_EQ(shell("--version > /dev/null"), 0);
 #endif
 }
@@ -431,9 +453,9 @@ TEST_F(CliRun, TakesHeaderAndFooterFromTheSettingsAskedFor) {
     const std::string err = dir.file("err.txt");
     EXPECT_EQ(shell("--settings " + dir.file("none.ini") + " " + data + " " + page + " 2> " + err),
               1);
-    EXPECT_EQ(ReadBytes(err), "veskadel-cli: Datei " + dir.file("none.ini") +
-                                  " kann nicht ge\xC3\xB6"
-                                  "ffnet werden: No such file or directory\n");
+    EXPECT_EQ(ErrorsIn(err), "veskadel-cli: Datei " + dir.file("none.ini") +
+                                 " kann nicht ge\xC3\xB6"
+                                 "ffnet werden: No such file or directory\n");
 #endif
 }
 
@@ -482,7 +504,7 @@ TEST_F(CliRun, StopsQuietlyWhenItsReaderGoesAway) {
                                 " | head -c 10 > /dev/null; exit ${PIPESTATUS[0]}'";
     const int status = std::system(command.c_str());
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
-    EXPECT_EQ(ReadBytes(err), "");
+    EXPECT_EQ(ErrorsIn(err), "");
 #endif
 }
 
@@ -517,7 +539,7 @@ TEST_F(CliRun, SaysSoWhenMemoryRunsOut) {
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << arguments;
         EXPECT_EQ(WEXITSTATUS(status), 1) << arguments;
-        EXPECT_EQ(ReadBytes(err), "veskadel-cli: out of memory\n") << arguments;
+        EXPECT_EQ(ErrorsIn(err), "veskadel-cli: out of memory\n") << arguments;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("o.htm")));
 #endif
@@ -529,27 +551,27 @@ TEST_F(CliRun, ChecksDataFilesCompilerStyle) {
     WriteBytes(bad, "<MENU A,|*|>\nstray\n");
     const std::string err = dir.file("err.txt");
     EXPECT_EQ(shell(std::string("--check " EXAMPLE_DATA " 2> ") + err), 1);
-    EXPECT_EQ(ReadBytes(err),
+    EXPECT_EQ(ErrorsIn(err),
               std::string(EXAMPLE_DATA) +
                   ":10: line matches no marker; the page shows an empty line for it\n");
     EXPECT_EQ(shell("--check " + bad + " 2> " + err), 1);
-    EXPECT_EQ(ReadBytes(err),
+    EXPECT_EQ(ErrorsIn(err),
               bad + ":2: line matches no marker; the page shows an empty line for it\n" + bad +
                   ":1: heading menu is never closed by </MENU>\n");
     const std::string cut = dir.file("cut.txt");
     WriteBytes(cut, std::string("<ITEM a,|b|>\n<ITEM c,|d|>\0<ITEM lost,|l|>\n", 42));
     EXPECT_EQ(shell("--check " + cut + " 2> " + err), 1);
-    EXPECT_EQ(ReadBytes(err),
+    EXPECT_EQ(ErrorsIn(err),
               cut + ":2: a NUL byte ends the data here; the page ignores the 16 bytes after it\n");
     WriteBytes(dir.file("good.txt"), "<ITEM a,|b|>\n");
     EXPECT_EQ(shell("--check " + dir.file("good.txt") + " 2> " + err), 0);
-    EXPECT_EQ(ReadBytes(err), "");
+    EXPECT_EQ(ErrorsIn(err), "");
 #ifndef _WIN32 // the system's reason differs
     EXPECT_EQ(shell("--check " + dir.file("good.txt") + " " + dir.file("none.txt") + " 2> " + err),
               2);
-    EXPECT_EQ(ReadBytes(err), "veskadel-cli: Datei " + dir.file("none.txt") +
-                                  " kann nicht ge\xC3\xB6"
-                                  "ffnet werden: No such file or directory\n");
+    EXPECT_EQ(ErrorsIn(err), "veskadel-cli: Datei " + dir.file("none.txt") +
+                                 " kann nicht ge\xC3\xB6"
+                                 "ffnet werden: No such file or directory\n");
 #endif
 }
 
@@ -577,7 +599,7 @@ TEST_F(CliRun, ChecksHostileDataFilesWithoutWritingAnything) {
         WriteBytes(path, c.text);
         EXPECT_EQ(shell("--check " + path + " > " + out + " 2> " + err), c.code) << c.name;
         EXPECT_EQ(ReadBytes(out), "") << c.name;
-        std::istringstream reports(ReadBytes(err));
+        std::istringstream reports(ErrorsIn(err));
         for (std::string report; std::getline(reports, report);) {
             ASSERT_EQ(report.rfind(path + ":", 0), 0u) << c.name << ": " << report;
         }

@@ -30,9 +30,8 @@ struct RecordingMessenger : Messenger {
     void showInformation(const std::string& m) override { informations.push_back(m); }
 };
 
-// In the program's own 8-bit text, as the messages are.
-const std::string kOpenTail = SystemText(" kann nicht ge\xC3\xB6"
-                                         "ffnet werden");
+const std::string kOpenTail = " kann nicht ge\xC3\xB6"
+                              "ffnet werden";
 const std::string kCreateTail = " kann nicht erstellt werden";
 
 class BuildPageTest : public ::testing::Test {

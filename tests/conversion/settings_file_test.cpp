@@ -1,8 +1,11 @@
 #include "file_error.h"
+#include "file_io.h"
 #include "settings_file.h"
 #include "test_support.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace tarvanel {
 namespace {
@@ -29,29 +32,62 @@ TEST(ProgramDirectory, KeepsThePathUpToTheLastSeparator) {
     EXPECT_FALSE(ProgramDirectory().empty());
 }
 
-TEST(SettingsLocation, IsPerUserOnlyForTheInstalledCopy) {
+TEST(SettingsLocation, IsPerUserOnlyForAnInstalledCopy) {
     struct Case {
-        const char* program;
-        const char *xdg, *home;
-        std::string path;
-        bool perUser;
+        std::string program;
+        const char *configHome, *home; // the environment, where it counts
+        std::string folder;            // the per-user folder, or "" for beside the program
     };
+#ifdef _WIN32
+    // The Program Files folders, however spelt, and nothing else.
+    const std::string appData = std::getenv("APPDATA");
     const Case cases[] = {
-        {"/usr/bin/", "/x", "/h", "/x/tarvanel/veskadel.ini", true},
-        {"/usr/bin/", nullptr, "/h", "/h/.config/tarvanel/veskadel.ini", true},
-        {"/usr/bin/", "relative", "/h", "/h/.config/tarvanel/veskadel.ini", true},
-        {"/usr/bin/", "", "/root", "/root/.config/tarvanel/veskadel.ini", true},
-        {"/usr/bin/", nullptr, nullptr, "/usr/bin/veskadel.ini", false},
-        {"/opt/t/", "/x", "/h", "/opt/t/veskadel.ini", false},
-        {"/usr/bin/sub/", "/x", "/h", "/usr/bin/sub/veskadel.ini", false},
-        {"", "/x", "/h", "veskadel.ini", false},
+        {"C:\\Program Files\\Tarvanel\\", nullptr, nullptr, appData + "\\Tarvanel\\"},
+        {"c:\\PROGRAM FILES\\", nullptr, nullptr, appData + "\\Tarvanel\\"},
+        {"C:\\Program Files (x86)\\Tools\\T\\", nullptr, nullptr, appData + "\\Tarvanel\\"},
+        {"C:\\Program Files Extra\\", nullptr, nullptr, ""},
+        {"C:\\Tools\\\xCE\xA3\xCF\x8D\xCE\xBD\xCE\xBF\xCE\xBB\xCE\xBF\\", nullptr, nullptr, ""},
+        {"", nullptr, nullptr, ""},
     };
-    for (const Case& c : cases) {
-        for (const char* installed : {"/usr/bin", "/usr/bin/"}) {
-            const auto location = SettingsLocationFor(c.program, installed, c.xdg, c.home);
-            EXPECT_EQ(location.path, c.path) << c.program;
-            EXPECT_EQ(location.perUser, c.perUser) << c.program;
+#else
+    // The configured install folder only, in $XDG_CONFIG_HOME when that is absolute,
+    // else in ~/.config.
+    const std::string installed = TARVANEL_INSTALL_BINDIR "/";
+    const Case cases[] = {
+        {installed, "/x", "/h", "/x/tarvanel/"},
+        {installed, nullptr, "/h", "/h/.config/tarvanel/"},
+        {installed, "relative", "/h", "/h/.config/tarvanel/"},
+        {installed, "", "/root", "/root/.config/tarvanel/"},
+        {installed, nullptr, nullptr, ""},
+        {"/opt/t/", "/x", "/h", ""},
+        {installed + "sub/", "/x", "/h", ""},
+        {"", "/x", "/h", ""},
+    };
+    auto set = [](const char* name, const char* value) {
+        value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);
+    };
+    // Put back for the tests after this one.
+    struct Restore {
+        std::optional<std::string> configHome, home;
+        ~Restore() {
+            configHome ? ::setenv("XDG_CONFIG_HOME", configHome->c_str(), 1)
+                       : ::unsetenv("XDG_CONFIG_HOME");
+            home ? ::setenv("HOME", home->c_str(), 1) : ::unsetenv("HOME");
         }
+    } restore{std::getenv("XDG_CONFIG_HOME")
+                  ? std::optional<std::string>(std::getenv("XDG_CONFIG_HOME"))
+                  : std::nullopt,
+              std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt};
+#endif
+    for (const Case& c : cases) {
+#ifndef _WIN32
+        set("XDG_CONFIG_HOME", c.configHome);
+        set("HOME", c.home);
+#endif
+        EXPECT_EQ(PerUserSettingsFolder(c.program), c.folder) << c.program;
+        const SettingsLocation location = SettingsLocationFor(c.program, c.folder);
+        EXPECT_EQ(location.path, (c.folder.empty() ? c.program : c.folder) + "veskadel.ini");
+        EXPECT_EQ(location.perUser, !c.folder.empty());
     }
     // The copy in the build tree is not installed: its settings stay beside it.
     EXPECT_EQ(DefaultSettingsLocation().path, ProgramDirectory() + "veskadel.ini");
