@@ -17,7 +17,7 @@ cmake --build build/windows -j "$jobs"
 # every test program instead of starting anew for each.
 export WINEPREFIX="$TARVANEL_ROOT/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
-wineserver -p
+wineserver -p 2> /dev/null || true # one may be running for this prefix already
 trap 'wineserver -k 2> /dev/null || true' EXIT
 wine cmd /c exit > /dev/null 2>&1 || true # fills the prefix
 ctest --test-dir build/windows --output-on-failure -j "$jobs" --timeout 300
@@ -49,3 +49,54 @@ for data in navigation.txt random.txt; do
     done
 done
 echo "veskadel-cli.exe writes the same bytes as the Linux build"
+
+# A reader that goes away early ends the run quietly, as on Linux.
+{
+    code=0
+    wine build/windows/bin/veskadel-cli.exe --no-settings "$work/random.txt" - 2> "$work/err.txt" ||
+        code=$?
+    echo "$code" > "$work/status"
+} | head -c 100 > /dev/null
+status=$(cat "$work/status")
+[ "$status" -eq 141 ] && [ ! -s "$work/err.txt" ] ||
+    { echo "a closed output pipe gave exit $status and: $(cat "$work/err.txt")" >&2; exit 1; }
+echo "a closed output pipe ends the run quietly"
+
+# Ctrl-C as Wine delivers it (SIGINT to the program's process, which its console handler
+# thread then sees), Wine's SIGTERM, and SIGKILL of the process during a run fed from a
+# named pipe: the old page stays byte for byte, and no temporary file is left.
+python3 -c '
+import sys
+sys.stdout.write("".join("<ITEM entry %d,|p%d.html|>\n" % (i, i) for i in range(200000)))' > "$work/chunk.txt"
+mkfifo "$work/feed"
+for signal in INT TERM KILL; do
+    rm -rf "$work/run" && mkdir "$work/run"
+    printf 'the old page\r\n' > "$work/run/page.htm"
+    cp "$work/run/page.htm" "$work/old.htm"
+    (cd "$work/run" && exec wine "$TARVANEL_ROOT/build/windows/bin/veskadel-cli.exe" --no-settings - \
+        page.htm < "$work/feed" 2> "$work/err.txt") &
+    converter=$!
+    exec 3> "$work/feed"
+    cat "$work/chunk.txt" "$work/chunk.txt" >&3
+    # Ready once its temporary file holds more than a megabyte of page.
+    for _ in $(seq 600); do
+        size=$(find "$work/run" -name '.page.htm.*' -size +1M | wc -l)
+        [ "$size" -gt 0 ] && break
+        sleep 0.05
+    done
+    [ "$size" -gt 0 ] || { echo "SIG$signal: the run wrote no temporary file" >&2; exit 1; }
+    kill -s "$signal" "$converter"
+    status=0
+    wait "$converter" || status=$?
+    exec 3>&-
+    [ "$status" -ne 0 ] || { echo "SIG$signal: the run reported success" >&2; exit 1; }
+    cmp "$work/old.htm" "$work/run/page.htm"
+    # A killed process's files are closed by the wineserver, a moment after it ended.
+    for _ in $(seq 100); do
+        left=$(ls -A "$work/run")
+        [ "$left" = page.htm ] && break
+        sleep 0.05
+    done
+    [ "$left" = page.htm ] || { echo "SIG$signal left: $left" >&2; exit 1; }
+    echo "SIG$signal during a run (exit $status): the old page stays, nothing is left"
+done
