@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Remakes the 32x32, 16-colour program icon and the square desktop icons from the
-# portrait drawing. Needs librsvg2-bin and imagemagick; the results are kept in the
-# repository.
+# portrait drawing, and the portrait's images for a window without Qt SVG. Needs
+# librsvg2-bin, imagemagick and the window's tests built in build/test; the results are
+# kept in the repository.
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/../ui/images"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root/ui/images"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 rsvg-convert -w 128 -h 156 portrait.svg -o "$tmp/portrait.png"
@@ -20,3 +22,8 @@ mkdir -p icons
 for size in 16 32 48 64 128 256; do
     rsvg-convert -w "$size" -h "$size" veskadel-icon.svg -o "icons/veskadel-$size.png"
 done
+
+# The portrait as Qt SVG draws it, at 1x and 2x, for a window built without Qt SVG; the
+# window's tests check that the images and the drawing agree.
+QT_QPA_PLATFORM=offscreen TARVANEL_MAKE_PORTRAIT_IMAGES=1 "$root/build/test/bin/ui_tests" \
+    drawsTheSamePortraitFromEitherSource

@@ -4,6 +4,7 @@
 #include "file_error.h"
 #include "link_label.h"
 #include "panel_links.h"
+#include "portrait.h"
 #include "text_bridge.h"
 
 #include <QCheckBox>
@@ -22,7 +23,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QToolButton>
 
@@ -37,19 +37,6 @@ QIcon glyph(const QString& name) {
     icon.addPixmap(QPixmap(QStringLiteral(":/images/%1.xpm").arg(name)), QIcon::Normal);
     icon.addPixmap(QPixmap(QStringLiteral(":/images/%1-disabled.xpm").arg(name)), QIcon::Disabled);
     return icon;
-}
-
-// The portrait drawing at 64 x 78, sharp at the screen's pixel ratio. It is drawn
-// with Qt SVG itself, so that it shows without an image plugin.
-QPixmap renderedPortrait(qreal ratio) {
-    QPixmap pixmap(QSize(64, 78) * ratio);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(QStringLiteral(":/images/portrait.svg"));
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
 }
 
 QLabel* makeLabel(QWidget* parent, const char* name, const char* text, QRect geometry,
@@ -144,7 +131,7 @@ QWidget* makeControl(QWidget* parent, const Control& c) {
     }
     case Kind::Picture: {
         auto* picture = new QLabel(parent);
-        picture->setPixmap(renderedPortrait(parent->devicePixelRatioF()));
+        picture->setPixmap(RenderedPortrait(parent->devicePixelRatioF()));
         picture->setToolTip(QString::fromUtf8(c.spoken));
         picture->setToolTipDuration(2500);
         widget = picture;

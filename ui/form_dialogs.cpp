@@ -68,7 +68,9 @@ std::optional<QString> chooseFile(QWidget* parent, const QString& name, const QS
 
 bool LoadPlatformTexts(QCoreApplication& application) {
     auto* translator = new QTranslator(&application);
-    if (!translator->load(QStringLiteral("qtbase_de"),
+    // Built into a program that carries its own Qt (as on Windows), else Qt's own.
+    if (!translator->load(QStringLiteral("qtbase_de"), QStringLiteral(":/translations")) &&
+        !translator->load(QStringLiteral("qtbase_de"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;

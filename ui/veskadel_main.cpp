@@ -31,9 +31,18 @@ int main(int argc, char** argv) {
     // The arguments are read before the window system is opened, so that --help and
     // --version answer without a display; Qt's own options (-style, -reverse, ...) are
     // left for QApplication.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+    // They are the names as typed: on Windows from the wide command line, never the
+    // look-alikes of its 8-bit form.
+    const auto typed = tarvanel::CommandLineArguments(argc, argv);
+    if (!typed) {
+        std::fputs("veskadel: an argument holds a character that is not Unicode\n"
+                   "Try 'veskadel --help'.\n",
+                   stderr);
+        return 2;
+    }
+    QStringList arguments{QString::fromLocal8Bit(argc > 0 ? argv[0] : "veskadel")};
+    for (const std::string& argument : *typed) {
+        arguments << QString::fromUtf8(argument.data(), static_cast<qsizetype>(argument.size()));
     }
     QCommandLineParser parser;
     parser.setApplicationDescription(

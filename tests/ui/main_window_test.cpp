@@ -1,6 +1,7 @@
 #include "Main.h"
 #include "bevel.h"
 #include "link_label.h"
+#include "portrait.h"
 #include "reference.h"
 #include "test_support.h"
 #include "text_bridge.h"
@@ -25,9 +26,12 @@
 #include <QToolButton>
 #include <csignal>
 #include <fstream>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace tarvanel;
 using namespace tarvanel::ui;
@@ -229,6 +233,9 @@ class MainWindowTest : public QObject {
     }
 
     void reportsAnUnreadableSettingsFileAndOpensWithEmptyBoxes() {
+#ifdef _WIN32
+        QSKIP("named pipes are POSIX");
+#else
         QCOMPARE(::mkfifo(settings().path.c_str(), 0600), 0);
         TForm1 form(settings(), &dialogs);
         QCOMPARE(dialogs.reports.size(), 1);
@@ -239,6 +246,7 @@ class MainWindowTest : public QObject {
         QVERIFY(child<QPlainTextEdit>(form, "FooterBox")->toPlainText().isEmpty());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+#endif
     }
 
     void handsTheSixInputsToTheRun() {
@@ -568,6 +576,9 @@ class MainWindowTest : public QObject {
     // Ended by its session, the window removes what it made and exits with 128 + the
     // signal, rather than being killed by it.
     void exitsOnSessionSignals() {
+#ifdef _WIN32
+        QSKIP("the session's signals, fork and /proc are POSIX");
+#else
         for (const int signal : {SIGTERM, SIGHUP}) {
             const pid_t child = ::fork();
             if (child == 0) {
@@ -599,6 +610,7 @@ class MainWindowTest : public QObject {
             QVERIFY2(WIFEXITED(status), "killed by the signal instead of exiting");
             QCOMPARE(WEXITSTATUS(status), 128 + signal);
         }
+#endif
     }
 
     // However the output names the data file, the run stops before anything is written.
@@ -802,6 +814,34 @@ class MainWindowTest : public QObject {
         const QList<QSize> sizes = ProgramIcon().availableSizes();
         for (const int size : {16, 32, 48, 64, 128, 256}) {
             QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+        }
+    }
+
+    // The images that stand in for the drawing where Qt SVG is missing are the drawing as
+    // Qt SVG draws it, but for the rounding of premultiplied alpha. With
+    // TARVANEL_MAKE_PORTRAIT_IMAGES set, the drawing remakes them (scripts/make-icon.sh).
+    void drawsTheSamePortraitFromEitherSource() {
+        for (const int ratio : {1, 2}) {
+            const QString path = QStringLiteral(UI_IMAGES_DIR "/portrait%1.png")
+                                     .arg(ratio == 2 ? QStringLiteral("@2x") : QString());
+            const QImage drawn =
+                RenderedPortrait(ratio).toImage().convertToFormat(QImage::Format_ARGB32);
+            if (qEnvironmentVariableIsSet("TARVANEL_MAKE_PORTRAIT_IMAGES")) {
+                QVERIFY(drawn.save(path));
+            }
+            const QImage stored = QImage(path).convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(drawn.size(), QSize(64, 78) * ratio);
+            QCOMPARE(stored.size(), drawn.size());
+            int worst = 0;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QRgb a = drawn.pixel(x, y), b = stored.pixel(x, y);
+                    worst = std::max(
+                        {worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                         std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                }
+            }
+            QVERIFY2(worst <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(worst)));
         }
     }
 
