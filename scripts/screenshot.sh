@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Takes screenshots of the window under Xvfb: docs/window.png at 1x,
-# build/screenshots/window-2x.png with Qt's scaling at 2x, and
+# build/screenshots/window-2x.png with Qt's scaling at 2x,
 # build/screenshots/open-dialog.png, the file dialog of the first "Browse...", which
-# speaks the platform's German. Needs a built veskadel.
+# speaks the platform's German, and docs/window-windows.png, the Windows window under
+# Wine, where build/windows/bin/veskadel.exe is built (scripts/test-windows.sh). Needs a
+# built veskadel.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 root=$TARVANEL_ROOT
@@ -46,6 +48,29 @@ dialog() {
     rm -rf "$work"
     echo "Wrote $out"
 }
+# The Windows window under Wine, in the prefix of the Windows tests.
+shoot_windows() {
+    local out=$1 work
+    work=$(mktemp -d)
+    start_xvfb :97
+    cp "$root/build/windows/bin/veskadel.exe" "$work/veskadel.exe"
+    (cd "$work" && env -u QT_QPA_PLATFORM WINEPREFIX="$root/build/windows/wineprefix" \
+        WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wine ./veskadel.exe) &
+    local app=$!
+    local id
+    id=$(xdotool search --sync --name '^Tarvanel$' | head -n 1)
+    sleep 3
+    import -window "$id" "$out"
+    kill "$app" 2> /dev/null || true
+    WINEPREFIX="$root/build/windows/wineprefix" wineserver -k 2> /dev/null || true
+    kill "$XVFB_PID" 2> /dev/null || true
+    wait 2> /dev/null || true
+    rm -rf "$work"
+    echo "Wrote $out"
+}
 shoot 1 "$root/docs/window.png"
 shoot 2 "$root/build/screenshots/window-2x.png"
 dialog "$root/build/screenshots/open-dialog.png"
+if [ -f "$root/build/windows/bin/veskadel.exe" ]; then
+    shoot_windows "$root/docs/window-windows.png"
+fi

@@ -1,32 +1,56 @@
 #!/usr/bin/env bash
-# Cross-builds the conversion library, veskadel-cli and their tests for 64-bit Windows
-# with MinGW-w64 into build/windows/ (the converter is build/windows/bin/veskadel-cli.exe),
-# runs the tests under Wine with a private prefix and a wineserver kept running, and
-# checks that the Windows converter writes the same bytes as the Linux one.
+# Cross-builds the conversion library, veskadel-cli, the window veskadel and their tests
+# for 64-bit Windows with MinGW-w64 into build/windows/ (the programs are in
+# build/windows/bin/), runs the tests under Wine with a private prefix and a wineserver
+# kept running, checks that the Windows converter writes the same bytes as the Linux one,
+# and drives the Windows window under Xvfb as a person would.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-ensure_packages cmake make g++ g++-mingw-w64-x86-64-posix wine wine64 googletest python3
+ensure_packages cmake make g++ g++-mingw-w64-x86-64-posix wine wine64 googletest python3 \
+    "${BUILD_PACKAGES[@]}" xvfb xauth xdotool xclip
 cd "$TARVANEL_ROOT"
 jobs=$(nproc)
 
+# The window needs Qt for MinGW, built once from Debian's source into a cache; where that
+# source cannot be fetched, the window's Windows tests are skipped and the converter's
+# still run.
+window=ON
+qt=()
+status=0
+qt_prefix=$(bash scripts/build-qt-windows.sh | tail -n 1) || status=$?
+if [ "$status" -eq 3 ]; then
+    echo "SKIP: the window's Windows tests: Qt's source cannot be fetched here"
+    window=OFF
+elif [ "$status" -ne 0 ]; then
+    exit "$status"
+else
+    qt=(-DCMAKE_PREFIX_PATH="$qt_prefix" -DQT_HOST_PATH=/usr
+        -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+fi
 cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DTARVANEL_BUILD_UI=OFF -DTARVANEL_BUILD_TESTS=ON -DTARVANEL_WERROR=ON
+    -DCMAKE_BUILD_TYPE=Release -DTARVANEL_BUILD_UI="$window" -DTARVANEL_BUILD_TESTS=ON \
+    -DTARVANEL_WERROR=ON "${qt[@]}"
 cmake --build build/windows -j "$jobs"
 
 # A prefix of the project's own; no Mono or Gecko is wanted, and one wineserver serves
-# every test program instead of starting anew for each.
+# every test program instead of starting anew for each. Wine's desktop gets a display of
+# its own from the start, for the window's programs.
 export WINEPREFIX="$TARVANEL_ROOT/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
-wineserver -p 2> /dev/null || true # one may be running for this prefix already
-trap 'wineserver -k 2> /dev/null || true' EXIT
+wineserver -k 2> /dev/null || true # one left running for this prefix has no display
+start_xvfb :94
+wineserver -p
+trap 'wineserver -k 2> /dev/null || true; kill "$XVFB_PID" 2> /dev/null || true' EXIT
 wine cmd /c exit > /dev/null 2>&1 || true # fills the prefix
 ctest --test-dir build/windows --output-on-failure -j "$jobs" --timeout 300
 
 # The same pages as the Linux build, for the example and for 1 MB of random data.
-cmake -S . -B build/host -DCMAKE_BUILD_TYPE=Release -DTARVANEL_BUILD_UI=OFF > /dev/null
-cmake --build build/host -j "$jobs" --target veskadel-cli > /dev/null
+cmake -S . -B build/host -DCMAKE_BUILD_TYPE=Release -DTARVANEL_BUILD_UI="$window" > /dev/null
+targets=(veskadel-cli)
+[ "$window" = OFF ] || targets+=(veskadel)
+cmake --build build/host -j "$jobs" --target "${targets[@]}" > /dev/null
 work=$(mktemp -d)
-trap 'wineserver -k 2> /dev/null || true; rm -rf "$work"' EXIT
+trap 'wineserver -k 2> /dev/null || true; kill "$XVFB_PID" 2> /dev/null || true; rm -rf "$work"' EXIT
 python3 -c '
 import random, sys
 random.seed(20261216)
@@ -100,3 +124,8 @@ for signal in INT TERM KILL; do
     [ "$left" = page.htm ] || { echo "SIG$signal left: $left" >&2; exit 1; }
     echo "SIG$signal during a run (exit $status): the old page stays, nothing is left"
 done
+
+# The window itself, driven as a person would, against the Linux window.
+if [ "$window" = ON ]; then
+    bash scripts/drive-window-windows.sh build/windows/bin/veskadel.exe build/host/bin/veskadel
+fi

@@ -619,23 +619,31 @@ class MainWindowTest : public QObject {
         QTest::newRow("the same name") << QStringLiteral("nav.txt");
         QTest::newRow("another spelling") << QStringLiteral("./nav.txt");
         QTest::newRow("a hard link") << QStringLiteral("hard.txt");
+#ifndef _WIN32 // symbolic links need a privilege there
         QTest::newRow("a symbolic link") << QStringLiteral("soft.txt");
+#endif
     }
     void refusesToWriteThePageOverItsDataFile() {
         QFETCH(QString, name);
         const std::string text = "<ITEM Home,|index.html|>\n";
         WriteBytes(dir->file("nav.txt"), text);
         std::filesystem::create_hard_link(dir->file("nav.txt"), dir->file("hard.txt"));
+#ifndef _WIN32
         std::filesystem::create_symlink("nav.txt", dir->file("soft.txt"));
+#endif
         TForm1 form(settings(), &dialogs);
-        const QString output = q(dir->path().string()) + QLatin1Char('/') + name;
+        const QString output = q(testing::PathText(dir->path())) + QLatin1Char('/') + name;
         child<QLineEdit>(form, "Eingabe")->setText(q(dir->file("nav.txt")));
         child<QLineEdit>(form, "Ausgabe")->setText(output);
         QVERIFY(createHtml(form));
         QCOMPARE(dialogs.reports.size(), 1);
         QVERIFY(dialogs.reports[0].endsWith(QStringLiteral(" | Datei ") + output +
                                             QStringLiteral(" kann nicht erstellt werden.")));
+#ifdef _WIN32
+        QCOMPARE(dialogs.details, QStringList{QStringLiteral("sie ist die Datendatei")});
+#else
         QCOMPARE(dialogs.details, QStringList{QStringLiteral("it is the data file")});
+#endif
         QVERIFY(dialogs.informations.isEmpty());
         QCOMPARE(ReadBytes(dir->file("nav.txt")), text);
         QVERIFY(!std::filesystem::exists(settings().path));
@@ -713,7 +721,12 @@ class MainWindowTest : public QObject {
         child<QLineEdit>(form, "Eingabe")->setText(q(dir->file("missing.txt")));
         child<QLineEdit>(form, "Ausgabe")->setText(q(dir->file("o.htm")));
         QVERIFY(createHtml(form));
+#ifdef _WIN32 // in the system's language: Wine's English here
+        QCOMPARE(dialogs.details.size(), 1);
+        QVERIFY(!dialogs.details[0].isEmpty());
+#else
         QCOMPARE(dialogs.details, QStringList{QStringLiteral("No such file or directory")});
+#endif
         const auto [text, details] = FailureReport(std::make_exception_ptr(std::bad_alloc()));
         QCOMPARE(text, QStringLiteral(u"Nicht genügend Arbeitsspeicher."));
         QVERIFY(details.isEmpty());

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Drives the Windows window (veskadel.exe under Wine) and the Linux one under Xvfb with
+# xdotool, the same way, as a person would: types the paths, a header line and a target
+# frame, presses "Create HTML", copies the message with Ctrl+C and closes it. The
+# Windows window must say "HTML created!" and write the same page and veskadel.ini as the
+# Linux one, the settings beside itself in a folder named Σύνολο. It then copies the
+# information panel's three links through their popups.
+# Arguments: veskadel.exe and the Linux veskadel; WINEPREFIX names Wine's prefix.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+windows_exe=${1:-$TARVANEL_ROOT/build/windows/bin/veskadel.exe}
+linux_exe=${2:-$TARVANEL_ROOT/build/test/bin/veskadel}
+# The caller's display, where Wine's desktop already is, or one of its own.
+if [ -n "${DISPLAY:-}" ]; then
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+else
+    xvfb_workspace :95
+fi
+# The platform's own window system on both sides, and no Qt scaling from the caller.
+unset QT_QPA_PLATFORM QT_SCALE_FACTOR
+
+# The window's client area, found on the screen: "X Y".
+origin() {
+    xdotool getwindowgeometry "$1" | sed -n 's/^ *Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p'
+}
+click() { # x y [button], in the client area
+    xdotool mousemove $((ox + $1)) $((oy + $2)) click "${3:-1}"
+    sleep 0.4
+}
+clipboard() { xclip -selection clipboard -o 2> /dev/null || true; }
+
+# Runs the program ($2 ...) in folder $1 and works its window.
+drive() {
+    local folder=$1
+    shift
+    (cd "$folder" && exec "$@") > /dev/null 2>&1 &
+    app=$!
+    local id
+    id=$(xdotool search --sync --name '^Tarvanel$' | head -n 1)
+    sleep 2
+    read -r ox oy < <(origin "$id")
+    click 370 26 && xdotool type --delay 30 "nav.txt"
+    click 370 58 && xdotool type --delay 30 "page.htm"
+    click 400 100 && xdotool key ctrl+End Return && xdotool type --delay 30 "<P>typed</P>"
+    click 290 280 # Target
+    click 440 278 && xdotool type --delay 30 "main"
+    printf '' | xclip -selection clipboard
+    click 516 324 # Create HTML
+    xdotool search --sync --name '^Information$' > /dev/null
+    sleep 1
+    # A Windows message box copies its title and text with Ctrl+C.
+    xdotool key ctrl+c
+    sleep 0.5
+    message=$(clipboard)
+    xdotool key Return
+    sleep 0.5
+    links=()
+    for place in "95 214" "118 234" "95 286"; do
+        read -r x y <<< "$place"
+        # A popup that did not open yet (the window just got its focus back) is asked for
+        # again.
+        local copied=""
+        for _ in 1 2 3; do
+            printf '' | xclip -selection clipboard
+            click "$x" "$y" 3
+            xdotool mousemove_relative 10 8 click 1
+            sleep 0.5
+            copied=$(clipboard)
+            [ -z "$copied" ] || break
+            xdotool key Escape
+        done
+        links+=("$copied")
+    done
+    kill "$app" 2> /dev/null || true
+    wait "$app" 2> /dev/null || true
+}
+
+for side in linux windows; do
+    mkdir "$work/$side"
+    cp "$TARVANEL_ROOT/examples/navigation.txt" "$work/$side/nav.txt"
+done
+cp "$linux_exe" "$work/linux/veskadel"
+# The Windows copy sits in a folder whose name the ANSI code page cannot hold, and keeps
+# its settings there.
+program="$work/windows/Σύνολο"
+mkdir "$program"
+cp "$windows_exe" "$program/veskadel.exe"
+
+drive "$work/linux" ./veskadel
+linux_links=("${links[@]}")
+drive "$work/windows" wine "$program/veskadel.exe"
+[ ! -f "$program/veskadel.ini" ] || mv "$program/veskadel.ini" "$work/windows/veskadel.ini"
+echo "The Windows window said: $(echo "$message" | grep -v '^-*$' | tr '\r\n' '  ')"
+case "$message" in *"HTML created!"*) ;; *) echo "FAIL: no \"HTML created!\""; exit 1 ;; esac
+for file in page.htm veskadel.ini; do
+    [ -s "$work/linux/$file" ] || { echo "FAIL: the Linux window wrote no $file"; exit 1; }
+    cmp "$work/linux/$file" "$work/windows/$file" ||
+        { echo "FAIL: $file differs from the Linux window's"; exit 1; }
+done
+grep -q 'TARGET="main"' "$work/windows/page.htm" && grep -q '^<P>typed</P>' "$work/windows/page.htm" ||
+    { echo "FAIL: the typed header or the target frame is missing"; exit 1; }
+echo "The panel's links: ${links[*]}"
+[ "${links[*]}" = "${linux_links[*]}" ] && [ "${#links[@]}" -eq 3 ] && [ -n "${links[2]}" ] ||
+    { echo "FAIL: the links differ from the Linux window's: ${linux_links[*]}"; exit 1; }
+echo "PASS: the Windows window writes the Linux window's page and settings"
