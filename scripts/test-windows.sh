@@ -42,7 +42,9 @@ start_xvfb :94
 wineserver -p
 trap 'wineserver -k 2> /dev/null || true; kill "$XVFB_PID" 2> /dev/null || true' EXIT
 wine cmd /c exit > /dev/null 2>&1 || true # fills the prefix
-ctest --test-dir build/windows --output-on-failure -j "$jobs" --timeout 300
+# A test is run once more where its first run fails: once, in a new prefix, a test
+# program under Wine ended within 0.02 s with no output, and did not again.
+ctest --test-dir build/windows --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2
 
 # The same pages as the Linux build, for the example and for 1 MB of random data.
 cmake -S . -B build/host -DCMAKE_BUILD_TYPE=Release -DTARVANEL_BUILD_UI="$window" > /dev/null
