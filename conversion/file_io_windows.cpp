@@ -27,65 +27,55 @@
 namespace tarvanel {
 namespace {
 
-// UTF-8 to UTF-16, strictly; false, with the system's reason for it set, when text is
-// not valid UTF-8 or holds a NUL, which no name can.
-bool toWide(std::string_view text, std::wstring& wide) {
-    wide.clear();
-    if (text.empty()) {
-        return true;
-    }
+// UTF-8 to UTF-16. Strict: nothing when text is not valid UTF-8; else each byte that
+// does not fit becomes U+FFFD, for text that is only shown.
+std::optional<std::wstring> wideOf(std::string_view text, bool strict) {
     const int size = static_cast<int>(text.size());
+    const DWORD flags = strict ? MB_ERR_INVALID_CHARS : 0;
     const int n =
-        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-    if (n <= 0 || text.find('\0') != std::string_view::npos) {
-        ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-        return false;
-    }
-    wide.resize(static_cast<std::size_t>(n));
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), n);
-    return true;
-}
-
-// UTF-16 to UTF-8, strictly: nothing when text holds a lone surrogate, which UTF-8
-// cannot carry.
-std::optional<std::string> toUtf8(std::wstring_view text) {
-    if (text.empty()) {
-        return std::string();
-    }
-    const int size = static_cast<int>(text.size());
-    const int n = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, nullptr,
-                                        0, nullptr, nullptr);
+        text.empty() ? 0 : ::MultiByteToWideChar(CP_UTF8, flags, text.data(), size, nullptr, 0);
     if (n <= 0) {
-        return std::nullopt;
+        return text.empty() || !strict ? std::optional(std::wstring()) : std::nullopt;
     }
-    std::string bytes(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, bytes.data(), n,
-                          nullptr, nullptr);
-    return bytes;
-}
-
-// Text to be shown, not used as a name: what cannot be converted becomes U+FFFD.
-std::wstring shownWide(std::string_view text) {
-    const int size = static_cast<int>(text.size());
-    const int n =
-        text.empty() ? 0 : ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
-    if (n > 0) {
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), n);
-    }
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, flags, text.data(), size, wide.data(), n);
     return wide;
 }
 
-std::string shownUtf8(std::wstring_view text) {
+// UTF-16 to UTF-8. Strict: nothing when text holds a lone surrogate, which UTF-8 cannot
+// carry; else it becomes U+FFFD.
+std::optional<std::string> utf8Of(std::wstring_view text, bool strict) {
     const int size = static_cast<int>(text.size());
+    const DWORD flags = strict ? WC_ERR_INVALID_CHARS : 0;
     const int n = text.empty() ? 0
-                               : ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0,
-                                                       nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    if (n > 0) {
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), n, nullptr, nullptr);
+                               : ::WideCharToMultiByte(CP_UTF8, flags, text.data(), size, nullptr,
+                                                       0, nullptr, nullptr);
+    if (n <= 0) {
+        return text.empty() || !strict ? std::optional(std::string()) : std::nullopt;
     }
+    std::string bytes(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, flags, text.data(), size, bytes.data(), n, nullptr, nullptr);
     return bytes;
+}
+
+std::wstring shownWide(std::string_view text) {
+    return *wideOf(text, false);
+}
+
+std::string shownUtf8(std::wstring_view text) {
+    return *utf8Of(text, false);
+}
+
+// A name for the wide calls; false, with the system's reason for it set, when text is
+// not valid UTF-8 or holds a NUL, which no name can.
+bool toWide(std::string_view text, std::wstring& wide) {
+    std::optional<std::wstring> converted = wideOf(text, true);
+    if (!converted || text.find('\0') != std::string_view::npos) {
+        ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        return false;
+    }
+    wide = std::move(*converted);
+    return true;
 }
 
 // Text in a code page other than UTF-8, with no character mapped to a look-alike;
@@ -617,7 +607,7 @@ std::string ExecutablePath() {
         }
         if (n < path.size()) {
             path.resize(n);
-            return toUtf8(path).value_or(std::string());
+            return utf8Of(path, true).value_or(std::string());
         }
         path.resize(path.size() * 2);
     }
@@ -663,7 +653,7 @@ std::string PerUserSettingsFolder(const std::string& programDirectory) {
                                                          TRUE) == CSTR_EQUAL);
     }
     const std::wstring appData = installed ? knownFolder(FOLDERID_RoamingAppData) : L"";
-    return appData.empty() ? std::string() : toUtf8(appData + L"\\Tarvanel\\").value_or("");
+    return appData.empty() ? std::string() : utf8Of(appData + L"\\Tarvanel\\", true).value_or("");
 }
 
 // ---- The process -----------------------------------------------------------------
@@ -679,7 +669,7 @@ std::optional<std::vector<std::string>> CommandLineArguments(int, char**) {
     std::vector<std::string> converted;
     bool whole = true;
     for (int i = 1; i < count && whole; ++i) {
-        const auto argument = toUtf8(arguments[i]);
+        const auto argument = utf8Of(arguments[i], true);
         whole = argument.has_value();
         converted.push_back(argument.value_or(std::string()));
     }
