@@ -213,17 +213,18 @@ std::string describe(const FileError& failure) {
                                     : failure.what() + std::string(": ") + failure.reason();
 }
 
-// Reports each finding as FILE:LINE: message, as it is found; 0 when there were none,
-// 1 when there were, 2 when a file could not be read.
-int check(const Options& options, std::ostream& err) {
+// Prints each finding to out as FILE:LINE: message (FILE: message for the page as a
+// whole), and each error to err; 0 when nothing was found, 1 when something was, 2 when a
+// file could not be read.
+int check(const Options& options, std::ostream& out, std::ostream& err) {
     int code = 0;
-    // Findings are collected in a buffer of their own, so that many of them reach an
-    // unbuffered error stream in few writes; it is emptied before every read, so that
-    // each finding shows as soon as the data up to it is in.
+    // Findings are collected in a buffer of their own, so that many of them reach the
+    // output in few writes; it is emptied before every read, so that each finding shows
+    // as soon as the data up to it is in.
     std::string pending;
     auto flush = [&] {
-        err.write(pending.data(), static_cast<std::streamsize>(pending.size()));
-        err.flush();
+        out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
+        out.flush();
         pending.clear();
     };
     // What the page wraps the data in decides how browsers read its text.
@@ -234,12 +235,18 @@ int check(const Options& options, std::ostream& err) {
         err << "veskadel-cli: " << describe(failure) << '\n';
         return 2;
     }
+    const CheckedPage page{frame.first, frame.second,
+                           options.target ? std::optional<std::string_view>(*options.target)
+                                          : std::nullopt};
     for (const std::string& path : options.files) {
         try {
             InputFile data = openData(path);
-            DataChecker checker([&](std::size_t line, std::string_view message) {
-                pending.append(path).append(":").append(std::to_string(line)).append(": ");
-                pending.append(message).append("\n");
+            DataChecker checker(page, [&](std::size_t line, std::string_view message) {
+                pending.append(path).append(":");
+                if (line > 0) {
+                    pending.append(std::to_string(line)).append(":");
+                }
+                pending.append(" ").append(message).append("\n");
                 code = std::max(code, 1);
                 if (pending.size() >= (1 << 16)) {
                     flush();
@@ -271,7 +278,6 @@ int check(const Options& options, std::ostream& err) {
                     return n;
                 }
             } source{data, flush};
-            checker.page(frame.first, frame.second);
             ReadLines(source, [&](std::string_view line) { checker.line(line); });
             if (source.nulFound) {
                 source.ignored += SkipToEnd(data);
@@ -298,7 +304,7 @@ int runParsed(const Options& options, std::ostream& out, std::ostream& err) {
         return 0;
     }
     if (options.check) {
-        return check(options, err);
+        return check(options, out, err);
     }
     try {
         return convert(options);

@@ -6,17 +6,20 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
-#include <iostream>
+#include <ostream>
 #include <streambuf>
 #include <string>
 
 namespace {
 
-// Standard error through the platform's file layer, which gives a console the text in
-// its own code page.
-class ErrorStream : public std::streambuf {
+// The program's text on standard output or error, through the platform's file layer,
+// which gives a console the text in its own code page. Remembers a write that failed.
+class TextStream : public std::streambuf {
   public:
-    ~ErrorStream() override { sync(); }
+    explicit TextStream(int fd) : fd_(fd) {}
+    ~TextStream() override { sync(); }
+    // The errno of the first write that failed; 0 when none did.
+    int failure() const { return failure_; }
 
   protected:
     int_type overflow(int_type c) override {
@@ -30,13 +33,17 @@ class ErrorStream : public std::streambuf {
         return size;
     }
     int sync() override {
-        tarvanel::WriteText(2, pending_);
+        if (!pending_.empty() && !tarvanel::WriteText(fd_, pending_) && failure_ == 0) {
+            failure_ = errno != 0 ? errno : EIO;
+        }
         pending_.clear();
         return 0;
     }
 
   private:
+    const int fd_;
     std::string pending_;
+    int failure_ = 0;
 };
 
 } // namespace
@@ -46,8 +53,10 @@ int main(int argc, char** argv) {
     tarvanel::UseBinaryStandardStreams();
     tarvanel::EndQuietlyWhenTheReaderGoes();
     tarvanel::RemoveTemporaryFilesOn(tarvanel::Interruptions::Terminal);
-    ErrorStream errors;
+    TextStream errors(2);
     std::ostream err(&errors);
+    TextStream output(1);
+    std::ostream out(&output);
     const auto arguments = tarvanel::CommandLineArguments(argc, argv);
     if (!arguments) {
         err << "veskadel-cli: an argument holds a character that is not Unicode\n"
@@ -55,15 +64,15 @@ int main(int argc, char** argv) {
         err.flush();
         return 2;
     }
-    const int code = tarvanel::cli::Run(*arguments, std::cout, err);
+    const int code = tarvanel::cli::Run(*arguments, out, err);
     // Output that could not be written is a failure, even of --help, as for any tool
     // whose output is its work; a reader that went away ends it quietly.
-    std::cout.flush();
-    if (!std::cout && errno == EPIPE) {
+    out.flush();
+    if (output.failure() == EPIPE) {
         return tarvanel::kReaderGoneExitCode;
     }
-    if (!std::cout) {
-        err << "veskadel-cli: write error: " << std::strerror(errno) << "\n";
+    if (output.failure() != 0) {
+        err << "veskadel-cli: write error: " << std::strerror(output.failure()) << "\n";
         err.flush();
         return 1;
     }

@@ -36,8 +36,9 @@ std::string_view namedReferenceAt(std::string_view rest) {
     return {};
 }
 
-// Where a piece of the page stands: link text, or a double-quoted attribute value.
-enum class Place { Text, Attribute };
+// Where a piece of the page stands: link text, or a double-quoted attribute value, the
+// link's address or its target frame.
+enum class Place { Text, Address, Target };
 
 // What a browser reads in piece other than its characters, by the HTML tokenizer's rules
 // for text and for double-quoted attribute values; empty when it reads them as they are.
@@ -55,7 +56,7 @@ std::string misreading(std::string_view piece, Place place) {
             const std::string_view name = namedReferenceAt(rest);
             // In an attribute, a name without ';' that runs on into a letter, digit or
             // '=' is left as it stands.
-            const bool runsOn = place == Place::Attribute && !name.empty() && name.back() != ';' &&
+            const bool runsOn = place != Place::Text && !name.empty() && name.back() != ';' &&
                                 name.size() < rest.size() &&
                                 (isAsciiAlnum(rest[name.size()]) || rest[name.size()] == '=');
             if (!name.empty() && !runsOn) {
@@ -66,8 +67,10 @@ std::string misreading(std::string_view piece, Place place) {
                    (isAsciiAlpha(rest[0]) || rest[0] == '/' || rest[0] == '!' || rest[0] == '?')) {
             return "\"<" + std::string(1, rest[0]) +
                    "\" is read as markup; write &lt; for a plain '<'";
-        } else if (c == '"' && place == Place::Attribute) {
+        } else if (c == '"' && place == Place::Address) {
             return "a '\"' ends the address early; write %22 for a quote in an address";
+        } else if (c == '"' && place == Place::Target) {
+            return "a '\"' ends the frame name early; name the frame without one";
         }
     }
     return {};
@@ -85,30 +88,6 @@ std::vector<std::size_t> markerPlaces(std::string_view text) {
         }
     }
     return places;
-}
-
-// Whether text holds a character of more than one byte and is valid UTF-8 throughout.
-bool isUtf8Text(std::string_view text) {
-    bool wide = false;
-    for (std::size_t at = 0; at < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        const std::size_t length = byte < 0x80         ? 1
-                                   : (byte >> 5) == 6  ? 2
-                                   : (byte >> 4) == 14 ? 3
-                                   : (byte >> 3) == 30 ? 4
-                                                       : 0;
-        if (length == 0 || at + length > text.size()) {
-            return false;
-        }
-        for (std::size_t i = 1; i < length; ++i) {
-            if ((static_cast<unsigned char>(text[at + i]) >> 6) != 2) {
-                return false;
-            }
-        }
-        wide = wide || length > 1;
-        at += length;
-    }
-    return wide;
 }
 
 // The first spelling of a marker in the line that differs from it only in case.
@@ -129,113 +108,231 @@ std::string_view wrongCaseMarker(std::string_view text) {
     return {};
 }
 
+std::string hexByte(char c) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(c);
+    return {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
+}
+
+bool sameEntry(const LineParts& a, const LineParts& b) {
+    return a.form == b.form && a.label == b.label && a.address == b.address;
+}
+
 } // namespace
 
-void DataChecker::page(const LineList& header, const LineList& footer) {
-    bool declared = false;
-    for (const std::string_view line : header) {
-        std::string lower(line);
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        declared = declared || lower.find("charset") != std::string::npos;
+DataChecker::DataChecker(const CheckedPage& page, Report report)
+    : page_(page), report_(std::move(report)) {
+    for (const std::string_view line : page_.header) {
+        prefix_.append(line).append("\r\n");
+        if (prefix_.size() >= kCharsetPrescanBytes) {
+            break;
+        }
     }
-    charsetDeclared_ = declared;
-    for (const LineList* lines : {&header, &footer}) {
-        for (const std::string_view line : *lines) {
-            utf8InFrame_ = utf8InFrame_ || isUtf8Text(line);
+    prefix_.append("<UL>\r\n");
+    if (prefix_.size() >= kCharsetPrescanBytes) {
+        decide();
+    }
+}
+
+std::string DataChecker::encodingFinding(std::string_view what, std::string_view bytes) const {
+    const Utf8Reading reading = ReadAsUtf8(bytes);
+    const PageEncoding& encoding = *encoding_;
+    const std::string declared =
+        "the page declares the charset " + encoding.name + " (\"" + encoding.label + "\")";
+    switch (encoding.kind) {
+    case EncodingKind::Utf8:
+        if (reading.valid()) {
+            return {};
+        }
+        return std::string(what) + " holds bytes that are not UTF-8 (\"" +
+               hexByte(bytes[reading.firstInvalid]) + "\"), but " +
+               (encoding.source == PageEncoding::Source::ByteOrderMark
+                    ? std::string("the page starts with a UTF-8 byte-order mark")
+                    : declared) +
+               ", so browsers show U+FFFD for them; write the text in UTF-8";
+    case EncodingKind::Windows1252:
+    case EncodingKind::OtherLegacy:
+        if (!reading.multibyte) {
+            return {};
+        }
+        if (encoding.source == PageEncoding::Source::Default) {
+            // Served without a charset, as from many servers.
+            return std::string(what) +
+                   " holds UTF-8 text, but the page declares no charset, so browsers read it as "
+                   "windows-1252 when the server names none and show the text garbled; add "
+                   "<meta charset=\"utf-8\"> to the header";
+        }
+        return std::string(what) + " holds UTF-8 text, but " + declared +
+               ", under which browsers show it garbled; declare utf-8 instead";
+    case EncodingKind::Replacement:
+    case EncodingKind::Utf16:
+        break; // the page as a whole is reported
+    }
+    return {};
+}
+
+void DataChecker::decide() {
+    encoding_ = SniffPageEncoding(prefix_);
+    prefix_ = std::string();
+    switch (encoding_->kind) {
+    case EncodingKind::Replacement:
+        report_(0, "the page declares the charset \"" + encoding_->label +
+                       "\", which browsers refuse to decode: they show the whole page as one "
+                       "U+FFFD; declare utf-8 instead");
+        break;
+    case EncodingKind::Utf16:
+        report_(0, "the header starts with a UTF-16 byte-order mark: browsers read the page as "
+                   "UTF-16 and show its 8-bit text garbled; remove the mark");
+        break;
+    default:
+        for (const auto& [name, lines] :
+             {std::pair{"header", &page_.header}, std::pair{"footer", &page_.footer}}) {
+            std::size_t number = 0;
+            for (const std::string_view line : *lines) {
+                const std::string found =
+                    encodingFinding(std::string(name) + " line " + std::to_string(++number), line);
+                if (!found.empty()) {
+                    report_(0, found);
+                }
+            }
+        }
+        break;
+    }
+    for (const Held& held : held_) {
+        report(held.line, held.findings, held.pieces);
+    }
+    held_ = std::vector<Held>();
+}
+
+void DataChecker::report(std::size_t line, const std::vector<std::string>& findings,
+                         const std::vector<Piece>& pieces) {
+    for (const std::string& finding : findings) {
+        report_(line, finding);
+    }
+    for (const Piece& piece : pieces) {
+        if (const std::string found = encodingFinding(piece.name, piece.bytes); !found.empty()) {
+            report_(line, found);
         }
     }
 }
 
 void DataChecker::line(std::string_view text) {
     ++lineNumber_;
-    auto report = [&](std::string_view message) { report_(lineNumber_, message); };
+    std::vector<std::string> findings;
+    std::vector<Piece> pieces;
+    auto finding = [&](std::string message) { findings.push_back(std::move(message)); };
 
-    // Browsers read a page that names no charset, served without one, as Windows-1252,
-    // which shows Windows-1252 text as it is and UTF-8 text garbled.
-    if (!charsetDeclared_ && !utf8Reported_ && (utf8InFrame_ || isUtf8Text(text))) {
-        utf8Reported_ = true;
-        report(std::string(utf8InFrame_ ? "the page's header or footer holds" : "line holds") +
-               " UTF-8 text, but the header declares no charset: browsers read such a page as "
-               "Windows-1252 when the server names none; add <meta charset=\"utf-8\"> to the "
-               "header");
-    }
-    const std::vector<std::size_t> markers = markerPlaces(text);
-    const bool emptyBranch = text.find("<MENU") != std::string_view::npos &&
-                             text.find("</MENU>") != std::string_view::npos;
-    bool misplaced = false;
-    if (!markers.empty() && markers.front() > 0) {
-        misplaced = true;
-        report("the marker does not start its line: what stands before it becomes part of the "
-               "entry; start the line with the marker");
-    }
-    if (emptyBranch) {
-        report("a heading menu and its </MENU> on one line: the page gets only </UL>, which "
-               "closes the list around it early; put </MENU> on a line of its own");
-    } else if (markers.size() > 1) {
-        report("more than one marker on a line: the page gets one entry for it; put each "
-               "entry on a line of its own");
-    }
-
-    const std::string_view wrongCase = wrongCaseMarker(text);
-    if (!wrongCase.empty()) {
-        report("marker in the wrong case: \"" + std::string(wrongCase) + "\"");
-    }
     // Each line is judged by what the page gets for it.
     const LineParts parts = ParseDataLine(text, scratch_);
+    const std::vector<std::size_t> markers = markerPlaces(text);
+    // What stands before the marker only matters where it changes the entry.
+    if (!markers.empty() && markers.front() > 0 &&
+        !sameEntry(parts, ParseDataLine(text.substr(markers.front()), fromMarker_))) {
+        finding("what stands before the marker changes the entry: the page gets another "
+                "label or address than the marker alone gives; start the line with the marker");
+    }
+    const bool emptyBranch = text.find("<MENU") != std::string_view::npos &&
+                             text.find("</MENU>") != std::string_view::npos;
+    if (emptyBranch) {
+        finding("a heading menu and its </MENU> on one line: the page gets only </UL>, which "
+                "closes the list around it early; put </MENU> on a line of its own");
+    } else if (markers.size() > 1) {
+        finding("more than one marker on a line: the page gets one entry for it; put each "
+                "entry on a line of its own");
+    }
+    const std::string_view wrongCase = wrongCaseMarker(text);
+    if (!wrongCase.empty()) {
+        finding("marker in the wrong case: \"" + std::string(wrongCase) + "\"");
+    }
+    auto label = [&] {
+        if (const std::string misread = misreading(parts.label, Place::Text); !misread.empty()) {
+            finding("label: " + misread);
+        }
+        pieces.push_back({"label", std::string(parts.label)});
+    };
     switch (parts.form) {
     case LineForm::None:
         if (!text.empty() && wrongCase.empty()) {
-            report("line matches no marker; the page shows an empty line for it");
+            finding("line matches no marker; the page shows an empty line for it");
         }
-        return;
+        break;
     case LineForm::MenuEnd:
         if (openHeadings_.empty()) {
-            report("</MENU> closes no open heading menu");
+            finding("</MENU> closes no open heading menu");
         } else {
             openHeadings_.pop_back();
         }
-        return;
+        break;
     case LineForm::Heading:
         openHeadings_.push_back(lineNumber_);
-        if (const std::string misread = misreading(parts.label, Place::Text);
-            !misread.empty() && !misplaced) {
-            report("label: " + misread);
-        }
-        return;
+        label();
+        break;
     case LineForm::Item:
-    case LineForm::LargeItem:
+    case LineForm::LargeItem: {
+        label();
+        if (const std::string misread = misreading(parts.address, Place::Address);
+            !misread.empty()) {
+            finding("address: " + misread);
+        }
+        pieces.push_back({"address", std::string(parts.address)});
+        // The frame name stands in every link; it is judged where it first does.
+        if (page_.frame && !targetSeen_) {
+            targetSeen_ = true;
+            if (const std::string misread = misreading(*page_.frame, Place::Target);
+                !misread.empty()) {
+                finding("target: " + misread);
+            }
+            pieces.push_back({"target", std::string(*page_.frame)});
+        }
+        const bool show = text.find("<SHOW") != std::string_view::npos;
+        if (parts.address.empty()) {
+            finding(show ? "entry has no address: it needs one between '=' and '|'"
+                         : "entry has no address: it needs one between two '|'");
+        }
+        if (parts.label.empty()) {
+            finding(show ? "entry has no label: it needs one between '|' and '>'"
+                         : "entry has no label: it needs one between a blank and a ','");
+        }
         break;
     }
-    // A label that took in the marker itself has its cause reported above.
-    const bool swallowed = !markerPlaces(parts.label).empty();
-    if (!misplaced && markers.size() <= 1) {
-        if (const std::string misread = misreading(parts.label, Place::Text);
-            !misread.empty() && !swallowed) {
-            report("label: " + misread);
-        }
-        if (const std::string misread = misreading(parts.address, Place::Attribute);
-            !misread.empty()) {
-            report("address: " + misread);
-        }
     }
-    const bool show = text.find("<SHOW") != std::string_view::npos;
-    if (parts.address.empty()) {
-        report(show ? "entry has no address: it needs one between '=' and '|'"
-                    : "entry has no address: it needs one between two '|'");
+
+    if (encoding_) {
+        report(lineNumber_, findings, pieces);
+        return;
     }
-    if (parts.label.empty()) {
-        report(show ? "entry has no label: it needs one between '|' and '>'"
-                    : "entry has no label: it needs one between a blank and a ','");
+    AppendConvertedLine(prefix_, text, page_.frame.has_value(), page_.frame.value_or(""),
+                        fromMarker_);
+    prefix_.append("\r\n");
+    if (prefix_.size() >= kCharsetPrescanBytes) {
+        decide();
+        report(lineNumber_, findings, pieces);
+    } else if (!findings.empty() || !pieces.empty()) {
+        held_.push_back({lineNumber_, std::move(findings), std::move(pieces)});
     }
 }
 
 void DataChecker::nul(std::size_t line, std::uint64_t ignoredBytes) {
-    report_(line, "a NUL byte ends the data here; the page ignores the " +
-                      std::to_string(ignoredBytes) + " bytes after it");
+    std::vector<std::string> findings{"a NUL byte ends the data here; the page ignores the " +
+                                      std::to_string(ignoredBytes) + " bytes after it"};
+    if (encoding_) {
+        report(line, findings, {});
+    } else {
+        held_.push_back({line, std::move(findings), {}});
+    }
 }
 
 void DataChecker::finish() {
+    if (!encoding_) {
+        prefix_.append("</UL>\r\n");
+        for (const std::string_view line : page_.footer) {
+            if (prefix_.size() >= kCharsetPrescanBytes) {
+                break;
+            }
+            prefix_.append(line).append("\r\n");
+        }
+        decide();
+    }
     for (std::size_t line : openHeadings_) {
         report_(line, "heading menu is never closed by </MENU>");
     }

@@ -193,7 +193,7 @@ try {
       // A line that matches no marker is reported too, though the page only gets an empty
       // line for it and the tree stays as it is; such findings are left out here.
       const checked = run([...parts, "--check", data]);
-      const findings = checked.stderr.split("\n")
+      const findings = checked.stdout.split("\n")
         .filter((f) => f && !f.endsWith("line matches no marker; the page shows an empty line for it"));
       await page.goto(`${base}page${i}.htm`, { waitUntil: "load" });
       const built = await page.evaluate(builtTree);

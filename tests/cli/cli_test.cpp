@@ -77,13 +77,13 @@ int shell(const std::string& arguments) {
 #ifndef _WIN32
 using testing::UnnamedFilesOf;
 
-// The executable running with pipes on its standard input and standard error.
+// The executable running with pipes on its standard input and on one of its outputs.
 struct Child {
     pid_t pid = -1;
-    int in = -1;  // its standard input
-    int err = -1; // its standard error
+    int in = -1;     // its standard input
+    int output = -1; // the output watched: standard error unless said otherwise
 
-    explicit Child(const std::vector<std::string>& args) {
+    explicit Child(const std::vector<std::string>& args, int watched = 2) {
         int input[2], error[2];
         if (::pipe(input) != 0 || ::pipe(error) != 0) {
             return;
@@ -91,7 +91,7 @@ struct Child {
         pid = ::fork();
         if (pid == 0) {
             ::dup2(input[0], 0);
-            ::dup2(error[1], 2);
+            ::dup2(error[1], watched);
             ::close(input[1]);
             ::close(error[0]);
             std::vector<char*> argv{const_cast<char*>(VESKADEL_CLI)};
@@ -106,12 +106,12 @@ struct Child {
         ::close(input[0]);
         ::close(error[1]);
         in = input[1];
-        err = error[0];
+        output = error[0];
     }
     ~Child() {
         closeInput();
-        if (err >= 0) {
-            ::close(err);
+        if (output >= 0) {
+            ::close(output);
         }
         if (pid > 0) {
             ::kill(pid, SIGKILL);
@@ -131,15 +131,15 @@ struct Child {
         pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
     }
-    // Reads standard error until it holds a whole line or ten seconds have passed.
-    std::string firstErrorLine() {
+    // Reads the watched output until it holds a whole line or ten seconds have passed.
+    std::string firstLine() {
         std::string text;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-            pollfd ready{err, POLLIN, 0};
+            pollfd ready{output, POLLIN, 0};
             char buffer[256];
             if (::poll(&ready, 1, 100) == 1) {
-                const ssize_t n = ::read(err, buffer, sizeof buffer);
+                const ssize_t n = ::read(output, buffer, sizeof buffer);
                 if (n <= 0) {
                     break;
                 }
@@ -512,11 +512,13 @@ TEST_F(CliRun, ReportsEachFindingAsSoonAsItIsFound) {
 #ifdef _WIN32
     GTEST_SKIP() << "the pipes are set up with fork";
 #else
-    Child child({"--check", "-"});
+    // The page's encoding is known once its first 1,024 bytes are.
+    Child child({"--check", "-"}, 1);
     ASSERT_GT(child.pid, 0);
-    ASSERT_EQ(::write(child.in, "<ITEM a,|b|>\nstray\n", 19), 19);
-    EXPECT_EQ(child.firstErrorLine(),
-              "-:2: line matches no marker; the page shows an empty line for it");
+    const std::string lines = "stray\n" + std::string(1100, '\n');
+    ASSERT_EQ(::write(child.in, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    EXPECT_EQ(child.firstLine(),
+              "-:1: line matches no marker; the page shows an empty line for it");
     child.closeInput();
     EXPECT_EQ(child.wait(), 1);
 #endif
@@ -546,29 +548,45 @@ TEST_F(CliRun, SaysSoWhenMemoryRunsOut) {
 #endif
 }
 
+// Findings go to standard output as compilers print them, errors to standard error.
 TEST_F(CliRun, ChecksDataFilesCompilerStyle) {
     const std::string bad = dir.file("bad.txt");
     WriteBytes(bad, "<MENU A,|*|>\nstray\n");
+    const std::string out = dir.file("out.txt");
     const std::string err = dir.file("err.txt");
-    EXPECT_EQ(shell(std::string("--check " EXAMPLE_DATA " 2> ") + err), 1);
-    EXPECT_EQ(ErrorsIn(err),
+    const std::string redirect = " > " + out + " 2> " + err;
+    EXPECT_EQ(shell(std::string("--check " EXAMPLE_DATA) + redirect), 1);
+    EXPECT_EQ(ErrorsIn(out),
               std::string(EXAMPLE_DATA) +
                   ":10: line matches no marker; the page shows an empty line for it\n");
-    EXPECT_EQ(shell("--check " + bad + " 2> " + err), 1);
-    EXPECT_EQ(ErrorsIn(err),
+    EXPECT_EQ(shell("--check " + bad + redirect), 1);
+    EXPECT_EQ(ErrorsIn(out),
               bad + ":2: line matches no marker; the page shows an empty line for it\n" + bad +
                   ":1: heading menu is never closed by </MENU>\n");
     const std::string cut = dir.file("cut.txt");
     WriteBytes(cut, std::string("<ITEM a,|b|>\n<ITEM c,|d|>\0<ITEM lost,|l|>\n", 42));
-    EXPECT_EQ(shell("--check " + cut + " 2> " + err), 1);
-    EXPECT_EQ(ErrorsIn(err),
+    EXPECT_EQ(shell("--check " + cut + redirect), 1);
+    EXPECT_EQ(ErrorsIn(out),
               cut + ":2: a NUL byte ends the data here; the page ignores the 16 bytes after it\n");
-    WriteBytes(dir.file("good.txt"), "<ITEM a,|b|>\n");
-    EXPECT_EQ(shell("--check " + dir.file("good.txt") + " 2> " + err), 0);
+    // What is about the page as a whole has no line number.
+    const std::string header = dir.file("head.txt");
+    WriteBytes(header, "<TITLE>\xC3\x9C"
+                       "bersicht</TITLE>\n");
+    EXPECT_EQ(shell("--no-settings --header " + header + " --check " + cut + redirect), 1);
+    EXPECT_EQ(ErrorsIn(out).rfind(cut + ": header line 1 holds UTF-8 text", 0), 0u)
+        << ErrorsIn(out);
+    // The frame name is judged where the first link gets it.
+    WriteBytes(dir.file("good.txt"), "\n<ITEM a,|b|>\n");
+    EXPECT_EQ(shell("--no-settings --target 'a\"b' --check " + dir.file("good.txt") + redirect), 1);
+    EXPECT_EQ(ErrorsIn(out), dir.file("good.txt") +
+                                 ":2: target: a '\"' ends the frame name early; name the "
+                                 "frame without one\n");
+    EXPECT_EQ(shell("--check " + dir.file("good.txt") + redirect), 0);
+    EXPECT_EQ(ErrorsIn(out), "");
     EXPECT_EQ(ErrorsIn(err), "");
 #ifndef _WIN32 // the system's reason differs
-    EXPECT_EQ(shell("--check " + dir.file("good.txt") + " " + dir.file("none.txt") + " 2> " + err),
-              2);
+    EXPECT_EQ(shell("--check " + dir.file("good.txt") + " " + dir.file("none.txt") + redirect), 2);
+    EXPECT_EQ(ErrorsIn(out), "");
     EXPECT_EQ(ErrorsIn(err), "veskadel-cli: Datei " + dir.file("none.txt") +
                                  " kann nicht ge\xC3\xB6"
                                  "ffnet werden: No such file or directory\n");
@@ -598,8 +616,8 @@ TEST_F(CliRun, ChecksHostileDataFilesWithoutWritingAnything) {
         const std::string path = dir.file(c.name);
         WriteBytes(path, c.text);
         EXPECT_EQ(shell("--check " + path + " > " + out + " 2> " + err), c.code) << c.name;
-        EXPECT_EQ(ReadBytes(out), "") << c.name;
-        std::istringstream reports(ErrorsIn(err));
+        EXPECT_EQ(ReadBytes(err), "") << c.name;
+        std::istringstream reports(ErrorsIn(out));
         for (std::string report; std::getline(reports, report);) {
             ASSERT_EQ(report.rfind(path + ":", 0), 0u) << c.name << ": " << report;
         }

@@ -2,18 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace tarvanel {
 namespace {
 
-std::vector<std::pair<std::size_t, std::string>> check(const std::vector<std::string>& lines) {
-    std::vector<std::pair<std::size_t, std::string>> found;
-    DataChecker checker(
-        [&](std::size_t line, std::string_view message) { found.emplace_back(line, message); });
+using Found = std::vector<std::pair<std::size_t, std::string>>;
+
+// The findings for a page of lines, header and footer, and frame name where given.
+Found checkPage(const std::vector<std::string>& lines, const LineList& header,
+                const LineList& footer, std::optional<std::string_view> frame = std::nullopt) {
+    Found found;
+    const CheckedPage page{header, footer, frame};
+    DataChecker checker(page, [&](std::size_t line, std::string_view message) {
+        found.emplace_back(line, message);
+    });
     for (const auto& line : lines) {
         checker.line(line);
     }
     checker.finish();
     return found;
+}
+
+Found check(const std::vector<std::string>& lines) {
+    return checkPage(lines, {}, {});
 }
 
 const std::string kNoMarker = "line matches no marker; the page shows an empty line for it";
@@ -31,7 +45,6 @@ TEST(DataChecker, AcceptsAWellFormedFile) {
 }
 
 TEST(DataChecker, ReportsEachBadLineAtItsNumber) {
-    using Found = std::vector<std::pair<std::size_t, std::string>>;
     const std::pair<std::vector<std::string>, Found> cases[] = {
         {{"just text"}, {{1, kNoMarker}}},
         {{"", "<ITEM Home,|index.html>"}, {{2, kNoAddress}}},
@@ -42,7 +55,9 @@ TEST(DataChecker, ReportsEachBadLineAtItsNumber) {
         {{"<MENU Big,| |>"}, {}},
         {{"<SHOW URL=a|>"}, {{1, kNoShowLabel}}},
         {{"<SHOW URL=|text>"}, {{1, kNoShowAddress}}},
-        {{"<SHOW text>"}, {{1, kNoShowAddress}}},
+        // Without a bar, the label starts at the line's first byte: the marker itself.
+        {{"<SHOW text>"},
+         {{1, "label: \"<S\" is read as markup; write &lt; for a plain '<'"}, {1, kNoShowAddress}}},
         {{"<MENU Big>"}, {{1, kNoAddress}, {1, kNoLabel}}},
         {{"</MENU>"}, {{1, kUnopened}}},
         // Headings still open are reported at the end, after the line findings.
@@ -56,19 +71,20 @@ TEST(DataChecker, ReportsEachBadLineAtItsNumber) {
 }
 
 // What a browser makes of the page, told before it shows it: references, markup and
-// quotes in labels and addresses, markers out of place, and text in the wrong charset.
+// quotes in labels, addresses and the frame name, and what stands before a marker where
+// it changes the entry.
 TEST(DataChecker, ReportsWhatABrowserWouldReadOtherwise) {
     const std::string reference = "is read as a character reference; write &amp; for a plain '&'";
     const std::string markup = "is read as markup; write &lt; for a plain '<'";
     const std::string quote = "a '\"' ends the address early; write %22 for a quote in an address";
-    const std::string misplaced = "the marker does not start its line: what stands before it "
-                                  "becomes part of the entry; start the line with the marker";
+    const std::string prefix = "what stands before the marker changes the entry: the page gets "
+                               "another label or address than the marker alone gives; start "
+                               "the line with the marker";
     const std::string twoMarkers = "more than one marker on a line: the page gets one entry for "
                                    "it; put each entry on a line of its own";
     const std::string emptyBranch =
         "a heading menu and its </MENU> on one line: the page gets only </UL>, which closes "
         "the list around it early; put </MENU> on a line of its own";
-    using Found = std::vector<std::pair<std::size_t, std::string>>;
     const std::pair<std::string, Found> cases[] = {
         {"<ITEM Tips&nothing,|t.html|>", {{1, "label: \"&not\" " + reference}}},
         {"<ITEM &copy,|c.html|>", {{1, "label: \"&copy\" " + reference}}},
@@ -78,49 +94,175 @@ TEST(DataChecker, ReportsWhatABrowserWouldReadOtherwise) {
               "&amp; for a plain '&'"}}},
         {"<ITEM a<b,|a.html|>", {{1, "label: \"<b\" " + markup}}},
         {"<ITEM x<i>italic,|x.html|>", {{1, "label: \"<i\" " + markup}}},
+        {"<MENU x<i>italic,|*|>", {{1, "label: \"<i\" " + markup}, {1, kUnclosed}}},
         {"<ITEM a,|a\"b.html|>", {{1, "address: " + quote}}},
         {"<ITEM a,|x.html\" onclick=\"go()|>", {{1, "address: " + quote}}},
-        {"   <ITEM Indented,|a.html|>", {{1, misplaced}}},
-        {"text before <ITEM x,|a.html|>", {{1, misplaced}}},
+        {"<ITEM a,|x.html?a=1&copy|>", {{1, "address: \"&copy\" " + reference}}},
+        // A label that starts at the line's first byte takes in its own marker.
+        {"<ITEM\tHome,|index.html|>", {{1, "label: \"<I\" " + markup}}},
+        {"<ITEMHome,|index.html|>", {{1, "label: \"<I\" " + markup}}},
+        {"   <ITEM Indented,|a.html|>", {{1, prefix}, {1, "label: \"<I\" " + markup}}},
+        {"text before <ITEM x,|a.html|>", {{1, prefix}, {1, "label: \"<I\" " + markup}}},
         {"<ITEM a,|a.html|><SHOW URL=b.html|Show part>", {{1, twoMarkers}}},
-        {"<MENU X,|*|></MENU>", {{1, emptyBranch}, {1, "</MENU> closes no open heading menu"}}},
-        // What browsers show as it stands is no finding.
+        {"<MENU X,|*|></MENU>", {{1, emptyBranch}, {1, kUnopened}}},
+        // What browsers show as it stands is no finding, nor is a prefix that leaves the
+        // entry as the marker alone gives it.
         {"<ITEM R&D 1 < 2 & 3,|rd.html|>", {}},
         {"<ITEM a,|p.html?a=1&copy=2&notes|>", {}},
         {"<SHOW URL=news.html|Latest news>", {}},
+        {"\t<ITEM a,|b|>", {}},
+        {"x<ITEM a,|b|>", {}},
+        {"x<SHOW URL=a|b>", {}},
+        {" </MENU>", {{1, kUnopened}}},
     };
     for (const auto& [line, found] : cases) {
         EXPECT_EQ(check({line}), found) << line;
     }
 }
 
-TEST(DataChecker, ReportsUtf8TextOnceWhenTheHeaderDeclaresNoCharset) {
-    auto checkWith = [](const LineList& header, const std::vector<std::string>& lines) {
-        std::vector<std::pair<std::size_t, std::string>> found;
-        DataChecker checker(
-            [&](std::size_t line, std::string_view message) { found.emplace_back(line, message); });
-        checker.page(header, {"</BODY>"});
-        for (const auto& line : lines) {
-            checker.line(line);
-        }
-        return found;
+TEST(DataChecker, JudgesTheFrameNameWhereTheFirstLinkGetsIt) {
+    const std::pair<std::string, Found> cases[] = {
+        {"a\"b", {{2, "target: a '\"' ends the frame name early; name the frame without one"}}},
+        {"&copy",
+         {{2, "target: \"&copy\" is read as a character reference; write &amp; for a plain '&'"}}},
+        {"&#65;",
+         {{2, "target: \"&#\" starts a character reference; write &amp; for a plain '&'"}}},
+        {"main", {}},
+        {"a<b>", {}},
     };
-    const std::string utf8 = "<ITEM \xC3\x9C"
-                             "ber uns,|u.html|>";
-    const std::string windows1252 = "<ITEM \xDC"
-                                    "ber uns,|u.html|>";
-    const auto found = checkWith({"<HTML><BODY>"}, {windows1252, utf8, utf8});
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].first, 2u);
-    EXPECT_NE(found[0].second.find("add <meta charset=\"utf-8\"> to the header"),
-              std::string::npos);
-    EXPECT_TRUE(checkWith({"<HTML><HEAD><META CHARSET=\"utf-8\"></HEAD>"}, {utf8}).empty());
-    EXPECT_TRUE(checkWith({"<HTML><BODY>"}, {windows1252}).empty());
-    EXPECT_EQ(checkWith({"<TITLE>\xC3\x9C"
-                         "bersicht</TITLE>"},
-                        {"<ITEM a,|b|>"})
-                  .size(),
-              1u);
+    for (const auto& [frame, found] : cases) {
+        EXPECT_EQ(checkPage({"<MENU H,|*|>", "<ITEM a,|a.html|>", "<ITEM b,|b.html|>", "</MENU>"},
+                            {}, {}, frame),
+                  found)
+            << frame;
+    }
+}
+
+// Every label, address, frame name, header and footer line against the encoding that
+// browsers read the page in.
+TEST(DataChecker, ReportsTextThatTheBrowsersEncodingShowsOtherwise) {
+    const std::string utf8 = "\xC3\x9C"
+                             "ber";
+    const std::string noCharset = "label holds UTF-8 text, but the page declares no charset, so "
+                                  "browsers read it as windows-1252 when the server names none "
+                                  "and show the text garbled; add <meta charset=\"utf-8\"> to "
+                                  "the header";
+    const LineList meta = {"<HTML><HEAD><META CHARSET=\"utf-8\"></HEAD><BODY>"};
+    const LineList plain = {"<HTML><HEAD><TITLE>Site</TITLE></HEAD><BODY>"};
+    struct Case {
+        const char* name;
+        LineList header;
+        LineList footer;
+        std::vector<std::string> lines;
+        Found found;
+    };
+    const Case cases[] = {
+        {"UTF-8 without a charset", plain, {}, {"<ITEM " + utf8 + ",|u.html|>"}, {{1, noCharset}}},
+        {"Windows-1252 without a charset",
+         plain,
+         {},
+         {"<ITEM \xDC"
+          "ber,|u.html|>"},
+         {}},
+        {"UTF-8 beside Windows-1252", plain, {}, {"<ITEM Caf\xC3\xA9\xE9,|b|>"}, {{1, noCharset}}},
+        {"UTF-8 in an address",
+         plain,
+         {},
+         {"<ITEM a,|" + utf8 + ".html|>"},
+         {{1, "address" + noCharset.substr(5)}}},
+        {"no UTF-8: overlong, surrogate, past U+10FFFF, cut short",
+         plain,
+         {},
+         {"<ITEM \xC0\xAF\xED\xA0\x80\xF5\x80\x80\x80\xC3,|b|>"},
+         {}},
+        {"UTF-8 that never reaches the page",
+         plain,
+         {},
+         {"<ITEM a,|b|> " + utf8, utf8 + " text", "</MENU> " + utf8},
+         {{2, "line matches no marker; the page shows an empty line for it"}, {3, kUnopened}}},
+        {"UTF-8 under a UTF-8 meta", meta, {}, {"<ITEM " + utf8 + ",|u.html|>"}, {}},
+        {"Windows-1252 under a UTF-8 meta",
+         meta,
+         {},
+         {"<ITEM Caf\xE9,|index.html|>"},
+         {{1, "label holds bytes that are not UTF-8 (\"\\xE9\"), but the page declares the "
+              "charset utf-8 (\"utf-8\"), so browsers show U+FFFD for them; write the text in "
+              "UTF-8"}}},
+        {"UTF-8 under a byte-order mark",
+         {"\xEF\xBB\xBF<HTML>"},
+         {},
+         {"<ITEM " + utf8 + ",|u|>"},
+         {}},
+        {"a Windows-1252 meta over UTF-8",
+         {"<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=ISO-8859-1\">"},
+         {},
+         {"<ITEM " + utf8 + ",|u|>"},
+         {{1, "label holds UTF-8 text, but the page declares the charset windows-1252 "
+              "(\"iso-8859-1\"), under which browsers show it garbled; declare utf-8 instead"}}},
+        {"a commented-out meta",
+         {"<!-- <meta charset=\"utf-8\"> -->"},
+         {},
+         {"<ITEM " + utf8 + ",|u|>"},
+         {{1, noCharset}}},
+        {"content without http-equiv",
+         {"<meta content=\"text/html; charset=utf-8\">"},
+         {},
+         {"<ITEM " + utf8 + ",|u|>"},
+         {{1, noCharset}}},
+        {"an unknown label",
+         {"<meta charset=\"utf8mb4\">"},
+         {},
+         {"<ITEM " + utf8 + ",|u|>"},
+         {{1, noCharset}}},
+        {"the word in the title",
+         {"<TITLE>charset=utf-8</TITLE>"},
+         {},
+         {"<ITEM " + utf8 + ",|u|>"},
+         {{1, noCharset}}},
+        {"a meta in the footer of a short page",
+         plain,
+         {"<meta charset=utf-8>"},
+         {"<ITEM " + utf8 + ",|u|>"},
+         {}},
+        {"UTF-8 in the header of an empty data file",
+         {"<TITLE>" + utf8 + "sicht</TITLE>"},
+         {},
+         {},
+         {{0, "header line 1" + noCharset.substr(5)}}},
+        {"Windows-1252 in the footer under a UTF-8 meta",
+         meta,
+         {"<P>\xA9 2026</P>"},
+         {},
+         {{0, "footer line 1 holds bytes that are not UTF-8 (\"\\xA9\"), but the page declares "
+              "the charset utf-8 (\"utf-8\"), so browsers show U+FFFD for them; write the text "
+              "in UTF-8"}}},
+        {"a label that browsers refuse to decode with",
+         {"<meta charset=\"iso-2022-kr\">"},
+         {},
+         {"<ITEM a,|b|>"},
+         {{0, "the page declares the charset \"iso-2022-kr\", which browsers refuse to decode: "
+              "they show the whole page as one U+FFFD; declare utf-8 instead"}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(checkPage(c.lines, c.header, c.footer), c.found) << c.name;
+    }
+}
+
+// The encoding is known once the page's first 1,024 bytes are; what comes later counts
+// for nothing, and the findings held back until then keep their order.
+TEST(DataChecker, FindsTheEncodingInThePagesFirstKilobyte) {
+    const std::string utf8Item = "<ITEM \xC3\x9C"
+                                 "ber,|u.html|>";
+    std::vector<std::string> lines(600, "");
+    lines[0] = "stray";
+    lines[1] = utf8Item;
+    const Found found = checkPage(lines, {"<HTML>"}, {"<meta charset=utf-8>"});
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], (std::pair<std::size_t, std::string>(
+                            1, "line matches no marker; the page shows an empty line for it")));
+    EXPECT_EQ(found[1].first, 2u);
+    EXPECT_EQ(found[1].second.substr(0, 25), "label holds UTF-8 text, b");
+    EXPECT_TRUE(checkPage({utf8Item}, {"<HTML>"}, {"<meta charset=utf-8>"}).empty());
 }
 
 } // namespace
