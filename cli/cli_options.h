@@ -1,4 +1,4 @@
-// The converter's command line: parsing it, and running what it asks for.
+// The converter's command line: its options and their parsing.
 #pragma once
 
 #include <optional>
@@ -14,7 +14,7 @@ struct Options {
     std::optional<std::string> footerFile;
     std::optional<std::string> settingsFile; // the header and footer from this file
     bool noSettings = false;                 // the built-in header and footer
-    std::vector<std::string> files; // DATAFILE OUTPUTFILE, or the files to check
+    std::vector<std::string> files;          // DATAFILE OUTPUTFILE, or the files to check
     bool check = false;
     bool help = false;
     bool version = false;
@@ -24,7 +24,7 @@ struct Options {
 // to err on a usage error.
 std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream& err);
 
-// Runs the command; returns the exit code: 0 success, 1 failure, 2 usage error.
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The help text.
+const char* Usage();
 
 } // namespace tarvanel::cli

@@ -1,6 +1,6 @@
 // veskadel-cli: converts a TreeNav data file to the HTML navigation page without the
 // window, for scripts and site builds.
-#include "cli_options.h"
+#include "cli_commands.h"
 #include "process_io.h"
 
 #include <cerrno>

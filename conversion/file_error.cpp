@@ -20,17 +20,31 @@ std::string aboutFile(std::string_view path, std::string_view rest) {
     return text;
 }
 
+constexpr std::string_view kCannotOpen = " kann nicht ge\xC3\xB6"
+                                         "ffnet werden";
+constexpr std::string_view kCannotCreate = " kann nicht erstellt werden";
+
 } // namespace
 
 FileError FileError::cannotOpen(std::string_view path, std::string reason) {
-    return {Kind::CannotOpen,
-            aboutFile(path, " kann nicht ge\xC3\xB6"
-                            "ffnet werden"),
-            std::move(reason)};
+    return {Kind::CannotOpen, aboutFile(path, kCannotOpen), std::move(reason), std::string(path)};
 }
 
 FileError FileError::cannotCreate(std::string_view path, std::string reason) {
-    return {Kind::CannotCreate, aboutFile(path, " kann nicht erstellt werden"), std::move(reason)};
+    return {Kind::CannotCreate, aboutFile(path, kCannotCreate), std::move(reason),
+            std::string(path)};
+}
+
+std::string FileError::textWithName(std::string_view shownPath) const {
+    switch (kind_) {
+    case Kind::CannotOpen:
+        return aboutFile(shownPath, kCannotOpen);
+    case Kind::CannotCreate:
+        return aboutFile(shownPath, kCannotCreate);
+    case Kind::WriteFailed:
+        break;
+    }
+    return what();
 }
 
 FileError FileError::writeFailed(std::string reason) {

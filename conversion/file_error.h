@@ -13,8 +13,9 @@ class FileError : public std::runtime_error {
     // Which of the three failures of a run it is.
     enum class Kind { CannotOpen, CannotCreate, WriteFailed };
 
-    FileError(Kind kind, const std::string& text, std::string reason = {})
-        : std::runtime_error(text), kind_(kind), reason_(std::move(reason)) {}
+    FileError(Kind kind, const std::string& text, std::string reason = {}, std::string path = {})
+        : std::runtime_error(text), kind_(kind), reason_(std::move(reason)),
+          path_(std::move(path)) {}
 
     // reason: why, in the system's words ("Permission denied"), or empty. The window
     // shows only the text; the converter adds the reason.
@@ -26,10 +27,15 @@ class FileError : public std::runtime_error {
 
     Kind kind() const { return kind_; }
     const std::string& reason() const { return reason_; }
+    // The file's name as given; empty for a failed write.
+    const std::string& path() const { return path_; }
+    // The text with the file's name as shown (quoted, say) in its place.
+    std::string textWithName(std::string_view shownPath) const;
 
   private:
     Kind kind_;
     std::string reason_;
+    std::string path_;
 };
 
 // The text of an exception report: a full stop is added when the text is not empty

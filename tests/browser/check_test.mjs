@@ -466,7 +466,8 @@ async function shrink(c, kind) {
 }
 
 function describe(c) {
-  const show = (t) => JSON.stringify(t);
+  const show = (t) => JSON.stringify(t).replace(/[\x7f-\xff]/g,
+    (b) => `\\x${b.charCodeAt(0).toString(16).padStart(2, "0")}`);
   return `lines ${show(c.lines)} header ${show(c.header)} footer ${show(c.footer)}` +
          (c.frame === null ? "" : ` target ${show(c.frame)}`);
 }

@@ -1,4 +1,6 @@
+#include "cli_commands.h"
 #include "cli_options.h"
+#include "shown_name.h"
 #include "test_support.h"
 
 #include <algorithm>
@@ -630,6 +632,67 @@ TEST_F(CliRun, ConvertsBetweenPathsWithBlanksAndNonAsciiCharacters) {
     WriteBytes(data, "<ITEM Start,|index.html|>\n");
     ASSERT_EQ(shell(parts() + quote(data) + " " + quote(page)), 0);
     EXPECT_NE(ReadBytes(page).find("<LI><A HREF=\"index.html\">Start</A></LI>"), std::string::npos);
+}
+
+// Names with control characters are quoted as coreutils quotes them, so that a message
+// stays on one line and a terminal shows the name instead of obeying it.
+TEST(ShownNames, QuoteControlCharactersAsCoreutilsDoes) {
+    const std::string names[] = {"\x1b[31mred.txt", "a\nb.txt",  "tab\there",   "end\n", "\r\n",
+                                 "it's\x7f",        "\x01\x02x", "bell\a\b\f\v"};
+    for (const std::string& name : names) {
+        EXPECT_NE(cli::ShownName(name).find('\''), std::string::npos) << name;
+        EXPECT_EQ(cli::ShownName(name).find_first_of("\n\r\x1b"), std::string::npos) << name;
+    }
+    for (const std::string name : {"plain.txt", "with blank.txt", "\xC3\xBC.txt", ""}) {
+        EXPECT_EQ(cli::ShownName(name), name);
+    }
+    EXPECT_EQ(cli::ShownName("-x", cli::Quoting::Always), "'-x'");
+#ifdef _WIN32
+    GTEST_SKIP() << "coreutils' ls, the judge, and such names are Linux's";
+#else
+    TempDir dir;
+    const std::string listed = dir.file("listed.txt");
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        // Each name alone in a folder, so that ls finds it without a shell's quoting.
+        const std::string folder = dir.file(std::to_string(i));
+        std::filesystem::create_directory(folder);
+        WriteBytes(folder + "/" + names[i], "");
+        const std::string command = "cd " + quote(folder) +
+                                    " && LC_ALL=C ls --quoting-style=shell-escape-always > " +
+                                    quote(listed);
+        ASSERT_EQ(std::system(command.c_str()), 0) << names[i];
+        std::string shown = ReadBytes(listed);
+        ASSERT_FALSE(shown.empty());
+        shown.pop_back();
+        // ls quotes a name with a single quote in it its own way; the shell reads both
+        // back as the name.
+        if (names[i].find('\'') == std::string::npos) {
+            EXPECT_EQ(cli::ShownName(names[i]), shown);
+        }
+        const std::string script = dir.file("echo.sh");
+        WriteBytes(script, "printf %s " + cli::ShownName(names[i]) + " > " + quote(listed) + "\n");
+        ASSERT_EQ(std::system(("bash " + quote(script)).c_str()), 0) << names[i];
+        EXPECT_EQ(ReadBytes(listed), names[i]);
+    }
+#endif
+}
+
+TEST_F(CliRun, QuotesNamesWithControlCharactersInItsMessages) {
+    const std::string red = dir.file("\x1b[31mred.txt");
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(cli::Run({"--no-settings", red, dir.file("o.htm")}, out, err), 1);
+    EXPECT_EQ(err.str().rfind("veskadel-cli: Datei " + cli::ShownName(red) + " kann nicht ge", 0),
+              0u)
+        << err.str();
+    EXPECT_EQ(err.str().find('\x1b'), std::string::npos);
+    const std::string broken = dir.file("two\nlines.txt");
+    WriteBytes(broken, "stray\n");
+    std::ostringstream findings;
+    EXPECT_EQ(cli::Run({"--no-settings", "--check", broken}, findings, err), 1);
+    EXPECT_EQ(findings.str(), cli::ShownName(broken) +
+                                  ":1: line matches no marker; the page shows an empty line for "
+                                  "it\n");
 }
 
 } // namespace

@@ -1,0 +1,234 @@
+#include "cli_commands.h"
+
+#include "cli_options.h"
+#include "data_check.h"
+#include "file_error.h"
+#include "file_io.h"
+#include "page_builder.h"
+#include "settings_file.h"
+#include "shown_name.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace tarvanel::cli {
+namespace {
+
+// The converter reads whatever can be read that is not a folder: a regular file, a
+// pipe (process substitution, /dev/stdin) or a device.
+InputFile openData(const std::string& path) {
+    return path == "-" ? InputFile::standardInput() : InputFile(path, InputFile::Accept::Any);
+}
+
+LineList readLines(const std::string& path) {
+    InputFile file = openData(path);
+    return LineList::read(file);
+}
+
+// Standard output and the names of open descriptors are written in place to that
+// descriptor, as a shell's redirection set it up; anything else is a file.
+OutputFile openOutput(const std::string& path) {
+    if (path == "-" || path == "/dev/stdout") {
+        return OutputFile::descriptor(1, path);
+    }
+    if (path == "/dev/stderr") {
+        return OutputFile::descriptor(2, path);
+    }
+    for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::string_view number =
+            std::string_view(path).substr(path.rfind(prefix, 0) == 0 ? prefix.size() : path.size());
+        if (!number.empty() && number.size() <= 6 &&
+            number.find_first_not_of("0123456789") == std::string_view::npos) {
+            return OutputFile::descriptor(std::stoi(std::string(number)), path);
+        }
+    }
+    return OutputFile(path, OutputFile::Durability::Unsynced);
+}
+
+Settings settingsFor(const Options& options) {
+    if (options.noSettings) {
+        return {false, DefaultHeader(), DefaultFooter()};
+    }
+    if (options.settingsFile) {
+        return SettingsFromLines(readLines(*options.settingsFile));
+    }
+    return LoadSettings();
+}
+
+// The header and footer the page gets: from the files named, the settings asked for, or
+// the window's.
+std::pair<LineList, LineList> headerAndFooterFor(const Options& options) {
+    Settings settings;
+    if (!options.headerFile || !options.footerFile) {
+        settings = settingsFor(options);
+    }
+    return {options.headerFile ? readLines(*options.headerFile) : std::move(settings.header),
+            options.footerFile ? readLines(*options.footerFile) : std::move(settings.footer)};
+}
+
+int convert(const Options& options) {
+    const auto [header, footer] = headerAndFooterFor(options);
+    const std::string& dataPath = options.files[0];
+    const std::string& outputPath = options.files[1];
+    InputFile data = openData(dataPath);
+    const PageParts parts{header, footer, options.target.has_value(),
+                          options.target ? std::string_view(*options.target) : std::string_view()};
+    RunConversion(
+        data, [&] { return openOutput(outputPath); }, parts, [] {});
+    return 0;
+}
+
+// A file error as the converter reports it: the text with the name shown so that a
+// terminal cannot take it for anything else, and why where the system said.
+std::string describe(const FileError& failure) {
+    const std::string text = failure.textWithName(ShownName(failure.path()));
+    return failure.reason().empty() ? ReportText(text) : text + ": " + failure.reason();
+}
+
+// Findings as they are made, written out in few writes: before every read of the data,
+// so that each finding shows as soon as the data up to it is in, and when many wait.
+class Findings {
+  public:
+    explicit Findings(std::ostream& out) : out_(out) {}
+    void add(std::string_view file, std::size_t line, std::string_view message) {
+        pending_.append(file).append(":");
+        if (line > 0) {
+            pending_.append(std::to_string(line)).append(":");
+        }
+        pending_.append(" ").append(message).append("\n");
+        any_ = true;
+        if (pending_.size() >= (1 << 16)) {
+            flush();
+        }
+    }
+    void flush() {
+        out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+        out_.flush();
+        pending_.clear();
+    }
+    bool any() const { return any_; }
+
+  private:
+    std::ostream& out_;
+    std::string pending_;
+    bool any_ = false;
+};
+
+// The data as the checker reads it: shows the findings so far before each read, and
+// notes a NUL byte, which ends the text, with what follows it.
+class CheckedSource {
+  public:
+    CheckedSource(InputFile& data, Findings& findings) : data_(data), findings_(findings) {}
+    std::size_t read(char* buffer, std::size_t size) {
+        findings_.flush();
+        const std::size_t n = data_.read(buffer, size);
+        if (const void* at = nulFound_ ? nullptr : std::memchr(buffer, '\0', n)) {
+            const auto p = static_cast<std::size_t>(static_cast<const char*>(at) - buffer);
+            nulFound_ = true;
+            const char before = p > 0 ? buffer[p - 1] : last_;
+            nulStartsLine_ = before == '\n' || before == '\r';
+            ignored_ = n - p - 1;
+        }
+        if (n > 0) {
+            last_ = buffer[n - 1];
+        }
+        return n;
+    }
+    // Tells the checker of a NUL, once the lines before it were fed.
+    void reportNul(DataChecker& checker) {
+        if (nulFound_) {
+            ignored_ += SkipToEnd(data_);
+            checker.nul(checker.lines() + (nulStartsLine_ ? 1 : 0), ignored_);
+        }
+    }
+
+  private:
+    InputFile& data_;
+    Findings& findings_;
+    bool nulFound_ = false;
+    bool nulStartsLine_ = false; // nothing of its line comes before it
+    std::uint64_t ignored_ = 0;  // bytes after the NUL
+    char last_ = '\n';
+};
+
+void checkFile(const std::string& path, const CheckedPage& page, Findings& findings) {
+    InputFile data = openData(path);
+    const std::string shown = ShownName(path);
+    DataChecker checker(page, [&](std::size_t line, std::string_view message) {
+        findings.add(shown, line, message);
+    });
+    CheckedSource source(data, findings);
+    ReadLines(source, [&](std::string_view line) { checker.line(line); });
+    source.reportNul(checker);
+    checker.finish();
+}
+
+// Prints each finding to out as FILE:LINE: message (FILE: message for the page as a
+// whole), and each error to err; 0 when nothing was found, 1 when something was, 2 when a
+// file could not be read.
+int check(const Options& options, std::ostream& out, std::ostream& err) {
+    // What the page wraps the data in decides how browsers read its text.
+    std::pair<LineList, LineList> headerAndFooter;
+    try {
+        headerAndFooter = headerAndFooterFor(options);
+    } catch (const FileError& failure) {
+        err << "veskadel-cli: " << describe(failure) << '\n';
+        return 2;
+    }
+    const CheckedPage page{headerAndFooter.first, headerAndFooter.second,
+                           options.target ? std::optional<std::string_view>(*options.target)
+                                          : std::nullopt};
+    Findings findings(out);
+    bool unreadable = false;
+    for (const std::string& path : options.files) {
+        try {
+            checkFile(path, page, findings);
+        } catch (const FileError& failure) {
+            findings.flush();
+            err << "veskadel-cli: " << describe(failure) << '\n';
+            unreadable = true;
+        }
+    }
+    findings.flush();
+    return unreadable ? 2 : findings.any() ? 1 : 0;
+}
+
+int runParsed(const Options& options, std::ostream& out, std::ostream& err) {
+    if (options.help) {
+        out << Usage();
+        return 0;
+    }
+    if (options.version) {
+        out << "veskadel-cli " TARVANEL_VERSION "\n";
+        return 0;
+    }
+    if (options.check) {
+        return check(options, out, err);
+    }
+    try {
+        return convert(options);
+    } catch (const FileError& failure) {
+        err << "veskadel-cli: " << describe(failure) << "\n";
+        return 1;
+    }
+}
+
+} // namespace
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    try {
+        const auto options = Parse(args, err);
+        if (!options) {
+            return 2;
+        }
+        return runParsed(*options, out, err);
+    } catch (const std::bad_alloc&) {
+        err << "veskadel-cli: out of memory\n";
+    } catch (const std::exception& failure) {
+        err << "veskadel-cli: " << ReportText(failure.what()) << "\n";
+    }
+    return 1;
+}
+
+} // namespace tarvanel::cli
