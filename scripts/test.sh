@@ -37,3 +37,6 @@ bash scripts/test-windows.sh
 
 # The package: installed files, desktop entry, metainfo, the .deb and lintian.
 bash scripts/check-package.sh
+
+# Every link in the README and docs/ resolves.
+bash scripts/check-docs.sh
