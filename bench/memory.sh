@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Peak memory of veskadel-cli for inputs of awkward shape, measured with GNU time:
 # one data line of LINE_MB (256) MB, a header file of HEADER_MB (100) MB, a header of
-# 50 million empty lines, and FINDINGS (2 million) --check findings.
+# 50 million empty lines, FINDINGS (2 million) --check findings, and --check of the long
+# line.
 # bash bench/memory.sh [CLI]   (CLI: another build to measure; default: a Release build)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
@@ -46,3 +47,4 @@ measure "a header of ${HEADER_MB:-100} MB" --header "$work/header.txt" --footer 
 measure "a header of 50 million empty lines" --header "$work/empty-lines.txt" \
     --footer "$work/footer.txt" "$work/small.txt" "$work/out.htm"
 measure "--check with ${FINDINGS:-2000000} findings" --check "$work/findings.txt"
+measure "--check of a data line of ${LINE_MB:-256} MB" --check "$work/line.txt"

@@ -199,7 +199,11 @@ void DataChecker::decide() {
         break;
     }
     for (const Held& held : held_) {
-        report(held.line, held.findings, held.pieces);
+        std::vector<Piece> pieces;
+        for (const auto& [name, bytes] : held.pieces) {
+            pieces.push_back({name, bytes});
+        }
+        report(held.line, held.findings, pieces);
     }
     held_ = std::vector<Held>();
 }
@@ -248,7 +252,7 @@ void DataChecker::line(std::string_view text) {
         if (const std::string misread = misreading(parts.label, Place::Text); !misread.empty()) {
             finding("label: " + misread);
         }
-        pieces.push_back({"label", std::string(parts.label)});
+        pieces.push_back({"label", parts.label});
     };
     switch (parts.form) {
     case LineForm::None:
@@ -274,7 +278,7 @@ void DataChecker::line(std::string_view text) {
             !misread.empty()) {
             finding("address: " + misread);
         }
-        pieces.push_back({"address", std::string(parts.address)});
+        pieces.push_back({"address", parts.address});
         // The frame name stands in every link; it is judged where it first does.
         if (page_.frame && !targetSeen_) {
             targetSeen_ = true;
@@ -282,7 +286,7 @@ void DataChecker::line(std::string_view text) {
                 !misread.empty()) {
                 finding("target: " + misread);
             }
-            pieces.push_back({"target", std::string(*page_.frame)});
+            pieces.push_back({"target", *page_.frame});
         }
         const bool show = text.find("<SHOW") != std::string_view::npos;
         if (parts.address.empty()) {
@@ -301,14 +305,20 @@ void DataChecker::line(std::string_view text) {
         report(lineNumber_, findings, pieces);
         return;
     }
-    AppendConvertedLine(prefix_, text, page_.frame.has_value(), page_.frame.value_or(""),
-                        fromMarker_);
+    // Only the page's first bytes count, so no piece needs more of itself than that.
+    const auto cut = [](std::string_view piece) { return piece.substr(0, kCharsetPrescanBytes); };
+    AppendHtml(prefix_, {parts.form, cut(parts.label), cut(parts.address)}, page_.frame.has_value(),
+               cut(page_.frame.value_or("")));
     prefix_.append("\r\n");
     if (prefix_.size() >= kCharsetPrescanBytes) {
         decide();
         report(lineNumber_, findings, pieces);
     } else if (!findings.empty() || !pieces.empty()) {
-        held_.push_back({lineNumber_, std::move(findings), std::move(pieces)});
+        Held held{lineNumber_, std::move(findings), {}};
+        for (const Piece& piece : pieces) {
+            held.pieces.emplace_back(piece.name, piece.bytes);
+        }
+        held_.push_back(std::move(held));
     }
 }
 

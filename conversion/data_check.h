@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarvanel {
@@ -47,13 +48,14 @@ class DataChecker {
     // A piece of a line's HTML whose bytes a browser decodes: label, address or target.
     struct Piece {
         std::string_view name;
-        std::string bytes;
+        std::string_view bytes;
     };
-    // A line's findings while the page's encoding is not yet known.
+    // A line's findings while the page's encoding is not yet known, with its own copy of
+    // its pieces.
     struct Held {
         std::size_t line;
         std::vector<std::string> findings;
-        std::vector<Piece> pieces;
+        std::vector<std::pair<std::string_view, std::string>> pieces;
     };
     void decide();
     void report(std::size_t line, const std::vector<std::string>& findings,

@@ -274,11 +274,11 @@ void PutHtml(Put&& put, const Converted& line, bool withTarget, std::string_view
     }
 }
 
-void AppendHtml(std::string& out, const Converted& line, bool withTarget, std::string_view frame) {
+} // namespace
+
+void AppendHtml(std::string& out, const LineParts& line, bool withTarget, std::string_view frame) {
     PutHtml([&out](std::string_view piece) { out += piece; }, line, withTarget, frame);
 }
-
-} // namespace
 
 LineParts ParseDataLine(std::string_view line, ConvertScratch& scratch) {
     Scan found;

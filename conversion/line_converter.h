@@ -46,6 +46,9 @@ struct LineParts {
 };
 LineParts ParseDataLine(std::string_view line, ConvertScratch& scratch);
 
+// Appends the HTML for a line's parts, as AppendConvertedLine does.
+void AppendHtml(std::string& out, const LineParts& parts, bool withTarget, std::string_view frame);
+
 // The HTML line for one data line, reading the frame name from TargetFrame.
 std::string ConvertLine(std::string_view line, bool withTarget);
 

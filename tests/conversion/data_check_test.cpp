@@ -103,6 +103,7 @@ TEST(DataChecker, ReportsWhatABrowserWouldReadOtherwise) {
         {"<ITEMHome,|index.html|>", {{1, "label: \"<I\" " + markup}}},
         {"   <ITEM Indented,|a.html|>", {{1, prefix}, {1, "label: \"<I\" " + markup}}},
         {"text before <ITEM x,|a.html|>", {{1, prefix}, {1, "label: \"<I\" " + markup}}},
+        {"x y<ITEM a,|b|>", {{1, prefix}, {1, "label: \"<I\" " + markup}}},
         {"<ITEM a,|a.html|><SHOW URL=b.html|Show part>", {{1, twoMarkers}}},
         {"<MENU X,|*|></MENU>", {{1, emptyBranch}, {1, kUnopened}}},
         // What browsers show as it stands is no finding, nor is a prefix that leaves the
@@ -263,6 +264,11 @@ TEST(DataChecker, FindsTheEncodingInThePagesFirstKilobyte) {
     EXPECT_EQ(found[1].first, 2u);
     EXPECT_EQ(found[1].second.substr(0, 25), "label holds UTF-8 text, b");
     EXPECT_TRUE(checkPage({utf8Item}, {"<HTML>"}, {"<meta charset=utf-8>"}).empty());
+    // A long line alone can push the footer past the first kilobyte.
+    const std::string longItem = "<ITEM " + std::string(2000, 'x') + ",|a.html|>";
+    EXPECT_EQ(checkPage({utf8Item, longItem}, {"<HTML>"}, {"<meta charset=utf-8>"}).size(), 1u);
+    EXPECT_TRUE(
+        checkPage({utf8Item, "<ITEM a,|b|>"}, {"<HTML>"}, {"<meta charset=utf-8>"}).empty());
 }
 
 } // namespace
