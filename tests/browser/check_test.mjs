@@ -6,8 +6,8 @@
 // a page served without a charset: its encoding sniffed by jsdom's html-encoding-sniffer,
 // decoded by @exodus/bytes' WHATWG TextDecoder (Node's own reads windows-1252 as
 // ISO-8859-1), parsed by parse5. Where the tree, the title or the
-// footer differs from what the data means and --check says nothing about the browser, it
-// is a miss; where they agree and --check says the browser shows it otherwise, a false
+// footer differs from what the data means (each line's entry from its marker on) and
+// --check says nothing about what the page shows, it is a miss; where they agree and --check says the browser shows it otherwise, a false
 // claim. Either is shrunk to its smallest data and reported. A sample of the pages is
 // then opened in Debian's headless Chromium, whose tree must equal parse5's.
 //
@@ -86,7 +86,7 @@ function proseOf(g) {
   return text.replace(/[<&]/g, "");
 }
 
-const prefixes = ["\t", "x", " ", "x y", "   ", "text before "];
+const prefixes = ["\t", "x", " ", "x y", "   ", "text before ", "a b, ", "x|y|"];
 function dataLine(g) {
   const label = () => piece(g, 3);
   const address = () => piece(g, 3);
@@ -225,13 +225,20 @@ function meant(text, encoding) {
   return out;
 }
 
-// The tree the data means, as the converter reads it; null when its branches do not
-// balance, which --check reports as a fault of the data.
+// What a line means: its entry as the converter reads it from its first marker on, as its
+// author wrote it; what stands before the marker is not part of it.
+function intended(line) {
+  const starts = ["<ITEM", "<MENU", "</MENU>", "<SHOW"].map((m) => line.indexOf(m)).filter((i) => i >= 0);
+  return readLine(starts.length ? line.slice(Math.min(...starts)) : line);
+}
+
+// The tree the data means; null when its branches do not balance, which --check reports
+// as a fault of the data.
 function meaning(lines, frame, encoding) {
   const root = [];
   const open = [root];
   for (const line of lines) {
-    const r = readLine(line);
+    const r = intended(line);
     if (r.form === "item" || r.form === "large") {
       open.at(-1).push({ large: r.form === "large", label: meant(r.label, encoding),
                          href: meant(r.address, encoding),
@@ -355,8 +362,8 @@ function judge(c, page) {
 
 // --- Running the converter -------------------------------------------------------------
 
-// Findings about what the browser reads; the others are about the data itself.
-const browserFinding = /: (label|address|target): |holds UTF-8 text|holds bytes that are not UTF-8|refuse to decode|UTF-16 byte-order mark/;
+// Findings about what the browser shows; the others are about the data itself.
+const browserFinding = /: (label|address|target): |holds UTF-8 text|holds bytes that are not UTF-8|refuse to decode|UTF-16 byte-order mark|stands before the marker changes the entry/;
 
 // Writes a group of cases that share one header, footer and frame name.
 function writeGroup(group, name) {
