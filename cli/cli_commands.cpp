@@ -27,8 +27,9 @@ LineList readLines(const std::string& path) {
 }
 
 // Standard output and the names of open descriptors are written in place to that
-// descriptor, as a shell's redirection set it up; anything else is a file.
-OutputFile openOutput(const std::string& path) {
+// descriptor, as a shell's redirection set it up; anything else is a file, which may be
+// no settings file the window or this run keeps.
+OutputFile openOutput(const std::string& path, const Options& options) {
     if (path == "-" || path == "/dev/stdout") {
         return OutputFile::descriptor(1, path);
     }
@@ -42,6 +43,10 @@ OutputFile openOutput(const std::string& path) {
             number.find_first_not_of("0123456789") == std::string_view::npos) {
             return OutputFile::descriptor(std::stoi(std::string(number)), path);
         }
+    }
+    RefuseSettingsFileAsPage(path, DefaultSettingsLocation().path);
+    if (options.settingsFile) {
+        RefuseSettingsFileAsPage(path, *options.settingsFile);
     }
     return OutputFile(path, OutputFile::Durability::Unsynced);
 }
@@ -75,7 +80,7 @@ int convert(const Options& options) {
     const PageParts parts{header, footer, options.target.has_value(),
                           options.target ? std::string_view(*options.target) : std::string_view()};
     RunConversion(
-        data, [&] { return openOutput(outputPath); }, parts, [] {});
+        data, [&] { return openOutput(outputPath, options); }, parts, [] {});
     return 0;
 }
 

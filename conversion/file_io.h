@@ -155,5 +155,7 @@ std::string_view FolderSeparators();
 std::string PerUserSettingsFolder(const std::string& programDirectory);
 // Why a page that is its own data file is refused, in the system's language.
 std::string_view ReasonForOwnDataFile();
+// Why a page that is the settings file is refused, in the system's language.
+std::string_view ReasonForSettingsFile();
 
 } // namespace tarvanel

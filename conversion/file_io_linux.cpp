@@ -18,6 +18,7 @@
 #include <linux/fs.h>
 #include <optional>
 #include <poll.h>
+#include <pwd.h>
 #include <random>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -884,11 +885,21 @@ std::string PerUserSettingsFolder(const std::string& programDirectory) {
     if (home != nullptr && home[0] != '\0') {
         return std::string(home) + "/.config/tarvanel/";
     }
+    // Without HOME (a service, env -i), the home folder the password database names: never
+    // the program folder that every user shares.
+    if (const passwd* user = ::getpwuid(::geteuid());
+        user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/') {
+        return std::string(user->pw_dir) + "/.config/tarvanel/";
+    }
     return {};
 }
 
 std::string_view ReasonForOwnDataFile() {
     return "it is the data file";
+}
+
+std::string_view ReasonForSettingsFile() {
+    return "it is the settings file";
 }
 
 // ---- The process -----------------------------------------------------------------

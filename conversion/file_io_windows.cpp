@@ -560,6 +560,10 @@ std::string_view ReasonForOwnDataFile() {
     return "sie ist die Datendatei";
 }
 
+std::string_view ReasonForSettingsFile() {
+    return "sie ist die Einstellungsdatei";
+}
+
 // ---- Paths -----------------------------------------------------------------------
 
 PathKind KindOf(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -252,6 +253,31 @@ void RunConversion(InputFile& data, const std::function<OutputFile()>& openOutpu
     out->commit();
 }
 
+namespace {
+
+std::filesystem::path pathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+} // namespace
+
+void RefuseSettingsFileAsPage(const std::string& outputPath, const std::string& settingsPath) {
+    const std::filesystem::path page = pathOf(outputPath);
+    const std::filesystem::path settings = pathOf(settingsPath);
+    std::error_code error;
+    bool same = std::filesystem::equivalent(page, settings, error);
+    // A page that is not there yet must not take the settings file's name either.
+    if (!same) {
+        const std::filesystem::path a = std::filesystem::weakly_canonical(page, error);
+        const std::filesystem::path b =
+            error ? a : std::filesystem::weakly_canonical(settings, error);
+        same = !error && a == b;
+    }
+    if (same) {
+        throw FileError::cannotCreate(outputPath, std::string(ReasonForSettingsFile()));
+    }
+}
+
 void BuildPage(const std::string& dataPath, const std::string& outputPath,
                const LineList& headerLines, const LineList& footerLines, bool withTarget,
                const std::string& frameName, Messenger& messenger,
@@ -263,6 +289,7 @@ void BuildPage(const std::string& dataPath, const std::string& outputPath,
         messenger.showError("Bitte Dateien angeben!");
         return;
     }
+    RefuseSettingsFileAsPage(outputPath, settings.path);
     InputFile data(dataPath);
     const PageParts parts{headerLines, footerLines, withTarget, frameName};
     RunConversion(

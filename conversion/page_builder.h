@@ -60,9 +60,15 @@ void RunConversion(InputFile& data, const std::function<OutputFile()>& openOutpu
                    const PageParts& parts, const std::function<void()>& afterRead,
                    const CarryOn& carryOn = {});
 
+// Throws FileError::cannotCreate(outputPath) when the page would take the place of the
+// settings file at settingsPath, however either is named: the header and footer kept
+// there would be lost.
+void RefuseSettingsFileAsPage(const std::string& outputPath, const std::string& settingsPath);
+
 // One press of "Create HTML". Sets TargetFrame when withTarget is on, answers an empty
-// path with "Bitte Dateien angeben!", reads the data, saves the settings, writes the
-// page and says "HTML created!". File failures are thrown as FileError.
+// path with "Bitte Dateien angeben!", refuses the settings file as the page, reads the
+// data, saves the settings, writes the page and says "HTML created!". File failures are
+// thrown as FileError.
 void BuildPage(const std::string& dataPath, const std::string& outputPath,
                const LineList& headerLines, const LineList& footerLines, bool withTarget,
                const std::string& frameName, Messenger& messenger,

@@ -383,6 +383,33 @@ TEST_F(CliRun, RefusesToWriteThePageOverItsDataFile) {
 #endif
 }
 
+// The settings a run reads, and those the window keeps, are never replaced by a page.
+TEST_F(CliRun, RefusesToWriteThePageOverASettingsFile) {
+    const std::string data = dir.file("nav.txt");
+    WriteBytes(data, "<ITEM Home,|index.html|>\n");
+    const std::string settings = dir.file("site.ini");
+    const std::string stored = "[header]\r\n<P>kept</P>\r\n[/header]\r\n";
+    WriteBytes(settings, stored);
+    const std::string program = std::filesystem::path(VESKADEL_CLI).parent_path().string();
+    const std::string windows = program + "/veskadel.ini";
+    const bool windowsExisted = std::filesystem::exists(windows);
+    const std::string err = dir.file("err.txt");
+    const std::pair<std::string, std::string> cases[] = {
+        {"--settings " + settings + " ", settings},
+        {"--settings " + settings + " ", dir.path().string() + "/./site.ini"},
+        {"--no-settings ", windows},
+        {"", program + "/../bin/veskadel.ini"},
+    };
+    for (const auto& [options, page] : cases) {
+        EXPECT_EQ(shell(options + data + " " + quote(page) + " 2> " + err), 1) << page;
+        EXPECT_EQ(ErrorsIn(err).rfind("veskadel-cli: Datei " + page + " kann nicht erstellt", 0),
+                  0u)
+            << ErrorsIn(err);
+        EXPECT_EQ(ReadBytes(settings), stored);
+        EXPECT_EQ(std::filesystem::exists(windows), windowsExisted);
+    }
+}
+
 // Output that cannot be written fails the run, even that of --help.
 TEST_F(CliRun, FailsWhenItsOwnOutputCannotBeWritten) {
 #ifdef _WIN32

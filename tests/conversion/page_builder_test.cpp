@@ -218,6 +218,37 @@ TEST_F(BuildPageTest, RefusesToWriteThePageOverItsOwnDataFile) {
     }
 }
 
+// Nor does a page take the place of the settings file, which holds what the user typed:
+// the run stops before it reads or saves anything.
+TEST_F(BuildPageTest, RefusesToWriteThePageOverTheSettingsFile) {
+    WriteBytes(data, "<ITEM Entry,|e.html|>\n");
+    const std::string stored = "[header]\r\n<P>kept</P>\r\n[/header]\r\n[footer]\r\n[/footer]\r\n";
+    std::vector<std::string> names = {settings.path, dir.path().string() + "/./veskadel.ini"};
+#ifndef _WIN32
+    names.push_back(dir.file("hard.ini"));
+    names.push_back(dir.file("soft.ini"));
+#endif
+    for (const bool exists : {false, true}) {
+        if (exists) {
+            WriteBytes(settings.path, stored);
+#ifndef _WIN32
+            std::filesystem::create_hard_link(settings.path, dir.file("hard.ini"));
+            std::filesystem::create_symlink("veskadel.ini", dir.file("soft.ini"));
+#endif
+        }
+        for (const std::string& name : names) {
+            if (!exists && name != names[0] && name != names[1]) {
+                continue;
+            }
+            EXPECT_EQ(failureOf(data, name), "Datei " + name + kCreateTail) << name;
+            EXPECT_EQ(std::filesystem::exists(settings.path), exists) << name;
+            if (exists) {
+                EXPECT_EQ(ReadBytes(settings.path), stored) << name;
+            }
+        }
+    }
+}
+
 // A user who stops the run while the data is read finds everything as it was.
 TEST_F(BuildPageTest, StopsWithNothingSavedOrWrittenWhenTheUserSaysSo) {
     std::string text;

@@ -3,6 +3,7 @@
 #include "settings_file.h"
 #include "test_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
@@ -14,6 +15,24 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 using Lines = std::vector<std::string>;
+
+#ifndef _WIN32
+// The user's home folder as getent reads it from the password database.
+std::string PasswordDatabaseHome() {
+    std::string home;
+    if (FILE* pipe = ::popen("getent passwd \"$(id -u)\" | cut -d: -f6", "r")) {
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            home += buffer;
+        }
+        ::pclose(pipe);
+    }
+    while (!home.empty() && home.back() == '\n') {
+        home.pop_back();
+    }
+    return home;
+}
+#endif
 
 TEST(ProgramDirectory, KeepsThePathUpToTheLastSeparator) {
 #ifdef _WIN32
@@ -58,7 +77,9 @@ TEST(SettingsLocation, IsPerUserOnlyForAnInstalledCopy) {
         {installed, nullptr, "/h", "/h/.config/tarvanel/"},
         {installed, "relative", "/h", "/h/.config/tarvanel/"},
         {installed, "", "/root", "/root/.config/tarvanel/"},
-        {installed, nullptr, nullptr, ""},
+        // Without HOME, the password database's home folder, as getent gives it.
+        {installed, nullptr, nullptr, PasswordDatabaseHome() + "/.config/tarvanel/"},
+        {installed, nullptr, "", PasswordDatabaseHome() + "/.config/tarvanel/"},
         {"/opt/t/", "/x", "/h", ""},
         {installed + "sub/", "/x", "/h", ""},
         {"", "/x", "/h", ""},
