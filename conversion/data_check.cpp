@@ -137,8 +137,9 @@ DataChecker::DataChecker(const CheckedPage& page, Report report)
 std::string DataChecker::encodingFinding(std::string_view what, std::string_view bytes) const {
     const Utf8Reading reading = ReadAsUtf8(bytes);
     const PageEncoding& encoding = *encoding_;
-    const std::string declared =
-        "the page declares the charset " + encoding.name + " (\"" + encoding.label + "\")";
+    auto declared = [&] {
+        return "the page declares the charset " + encoding.name + " (\"" + encoding.label + "\")";
+    };
     switch (encoding.kind) {
     case EncodingKind::Utf8:
         if (reading.valid()) {
@@ -148,7 +149,7 @@ std::string DataChecker::encodingFinding(std::string_view what, std::string_view
                hexByte(bytes[reading.firstInvalid]) + "\"), but " +
                (encoding.source == PageEncoding::Source::ByteOrderMark
                     ? std::string("the page starts with a UTF-8 byte-order mark")
-                    : declared) +
+                    : declared()) +
                ", so browsers show U+FFFD for them; write the text in UTF-8";
     case EncodingKind::Windows1252:
     case EncodingKind::OtherLegacy:
@@ -162,7 +163,7 @@ std::string DataChecker::encodingFinding(std::string_view what, std::string_view
                    "windows-1252 when the server names none and show the text garbled; add "
                    "<meta charset=\"utf-8\"> to the header";
         }
-        return std::string(what) + " holds UTF-8 text, but " + declared +
+        return std::string(what) + " holds UTF-8 text, but " + declared() +
                ", under which browsers show it garbled; declare utf-8 instead";
     case EncodingKind::Replacement:
     case EncodingKind::Utf16:
