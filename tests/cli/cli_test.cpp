@@ -196,7 +196,8 @@ TEST(CliArguments, ParsesAsGnuToolsDo) {
                                     " " + c.arguments + " > stdout.txt 2> stderr.txt";
 #endif
         EXPECT_EQ(exitCode(std::system(command.c_str())), c.code) << c.arguments;
-        const std::string out = ReadBytes(dir.file("stdout.txt"));
+        // The program's text, on either stream, is text: CRLF line ends on Windows.
+        const std::string out = ErrorsIn(dir.file("stdout.txt"));
         if (c.out == "usage") {
             EXPECT_EQ(out.rfind("Usage: veskadel-cli [OPTION]... DATAFILE OUTPUTFILE\n", 0), 0u)
                 << c.arguments;
@@ -606,10 +607,14 @@ TEST_F(CliRun, ChecksDataFilesCompilerStyle) {
         << ErrorsIn(out);
     // The frame name is judged where the first link gets it.
     WriteBytes(dir.file("good.txt"), "\n<ITEM a,|b|>\n");
-    EXPECT_EQ(shell("--no-settings --target 'a\"b' --check " + dir.file("good.txt") + redirect), 1);
-    EXPECT_EQ(ErrorsIn(out), dir.file("good.txt") +
-                                 ":2: target: a '\"' ends the frame name early; name the "
-                                 "frame without one\n");
+    std::ostringstream findings;
+    std::ostringstream errors;
+    EXPECT_EQ(cli::Run({"--no-settings", "--target", "a\"b", "--check", dir.file("good.txt")},
+                       findings, errors),
+              1);
+    EXPECT_EQ(findings.str(), dir.file("good.txt") +
+                                  ":2: target: a '\"' ends the frame name early; name the "
+                                  "frame without one\n");
     EXPECT_EQ(shell("--check " + dir.file("good.txt") + redirect), 0);
     EXPECT_EQ(ErrorsIn(out), "");
     EXPECT_EQ(ErrorsIn(err), "");
@@ -713,6 +718,9 @@ TEST_F(CliRun, QuotesNamesWithControlCharactersInItsMessages) {
               0u)
         << err.str();
     EXPECT_EQ(err.str().find('\x1b'), std::string::npos);
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names hold no control characters";
+#endif
     const std::string broken = dir.file("two\nlines.txt");
     WriteBytes(broken, "stray\n");
     std::ostringstream findings;
