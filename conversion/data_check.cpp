@@ -114,7 +114,19 @@ std::string hexByte(char c) {
     return {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
 }
 
+// Whether two readings give the page the same line: a heading shows only its label, and
+// an empty line or a list's end shows nothing.
 bool sameEntry(const LineParts& a, const LineParts& b) {
+    switch (a.form) {
+    case LineForm::None:
+    case LineForm::MenuEnd:
+        return a.form == b.form;
+    case LineForm::Heading:
+        return a.form == b.form && a.label == b.label;
+    case LineForm::Item:
+    case LineForm::LargeItem:
+        break;
+    }
     return a.form == b.form && a.label == b.label && a.address == b.address;
 }
 

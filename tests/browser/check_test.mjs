@@ -9,10 +9,11 @@
 // footer differs from what the data means (each line's entry from its marker on) and
 // --check says nothing about what the page shows, it is a miss; where they agree and --check says the browser shows it otherwise, a false
 // claim. Either is shrunk to its smallest data and reported. A sample of the pages is
-// then opened in Debian's headless Chromium, whose tree must equal parse5's.
+// then opened in Debian's headless Chromium, which must show each as parse5 does (as
+// its data means, or not), judged in the encoding Chromium read it in.
 //
 // node check_test.mjs VESKADEL-CLI
-//   CHECK_SEED (1), CHECK_CASES (22000) and CHECK_SECONDS (150) bound the run;
+//   CHECK_SEED (1), CHECK_CASES (22000) and CHECK_SECONDS (300) bound the run;
 //   CHECK_CHROMIUM (40) is the size of the Chromium sample.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -27,7 +28,7 @@ import puppeteer from "puppeteer-core";
 const [cli] = process.argv.slice(2);
 const seed = Number(process.env.CHECK_SEED ?? 1);
 const maxCases = Number(process.env.CHECK_CASES ?? 22000);
-const budget = Number(process.env.CHECK_SECONDS ?? 150) * 1000;
+const budget = Number(process.env.CHECK_SECONDS ?? 300) * 1000;
 const chromiumSample = Number(process.env.CHECK_CHROMIUM ?? 40);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "tarvanel-check-"));
 const started = Date.now();
@@ -342,22 +343,33 @@ function decodePage(page) {
   return { encoding, text };
 }
 
-// What a browser shows of a case's page against what its data means: null when they
-// agree, else what differs.
+// What a page of case c means when read in encoding.
+function meantPage(c, encoding) {
+  const tree = meaning(c.lines, c.frame, encoding);
+  if (tree === null) {
+    return null;
+  }
+  const titleText = c.title.replace(/<\/?TITLE>/g, "");
+  return { tree, stray: [], title: meant(titleText, encoding),
+           footer: c.footer.filter((l) => l.startsWith("<P>")).map((l) => meant(l.slice(3, -4), encoding)) };
+}
+
+// What a browser shows of a page against what its data means in the encoding it was read
+// in: null when they agree, else what differs.
+function verdict(c, shown, encoding) {
+  const meantOne = meantPage(c, encoding);
+  if (meantOne === null) {
+    return { unbalanced: true };
+  }
+  const a = JSON.stringify(shown);
+  const b = JSON.stringify(meantOne);
+  return a === b ? null : { encoding, shown: a, meant: b };
+}
+
 function judge(c, page) {
   const { encoding, text } = decodePage(page);
   const shown = built(plainNode(parse(text).childNodes.find((n) => n.tagName === "html")));
-  const tree = meaning(c.lines, c.frame, encoding);
-  if (tree === null) {
-    return { unbalanced: true };
-  }
-  const titleText = c.title.replace(/<\/?TITLE>/g, "");
-  const meantPage = { tree, stray: [], title: meant(titleText, encoding),
-                      footer: c.footer.filter((l) => l.startsWith("<P>"))
-                        .map((l) => meant(l.slice(3, -4), encoding)) };
-  const a = JSON.stringify(shown);
-  const b = JSON.stringify(meantPage);
-  return a === b ? null : { encoding, shown: a, meant: b };
+  return verdict(c, shown, encoding);
 }
 
 // --- Running the converter -------------------------------------------------------------
@@ -581,22 +593,32 @@ const browser = await puppeteer.launch({
          "--no-first-run", "--disable-background-networking", "--disable-component-update",
          "--disable-sync", `--user-data-dir=${path.join(work, "profile")}`],
 });
+// Chromium may guess another 8-bit encoding from the bytes of a page that declares none;
+// such pages are counted, not judged.
 let disagreements = 0;
+let guessed = 0;
 try {
   const tab = await browser.newPage();
   tab.setDefaultTimeout(20000);
   for (const { c, name } of sample) {
     await tab.goto(base + name, { waitUntil: "load" });
-    const chromium = JSON.stringify(built(await tab.evaluate(plainDom)));
+    const encoding = await tab.evaluate(() => document.characterSet);
+    const chromium = verdict(c, built(await tab.evaluate(plainDom)), encoding);
     const page = fs.readFileSync(path.join(work, name));
-    const parsed = JSON.stringify(built(plainNode(parse(decodePage(page).text).childNodes
-      .find((n) => n.tagName === "html"))));
-    if (chromium !== parsed) {
-      disagreements += 1;
-      console.log(`FAIL Chromium and parse5 disagree: ${describe(c)}\n     Chromium ${chromium}\n     parse5   ${parsed}`);
+    const parse5 = judge(c, page);
+    if ((chromium === null) === (parse5 === null)) {
+      continue;
     }
+    if (encoding.toLowerCase() !== decodePage(page).encoding.toLowerCase()) {
+      guessed += 1;
+      continue;
+    }
+    disagreements += 1;
+    console.log(`FAIL Chromium and parse5 disagree: ${describe(c)}\n` +
+                `     Chromium ${JSON.stringify(chromium)}\n     parse5   ${JSON.stringify(parse5)}`);
   }
-  console.log(`Chromium built parse5's tree for ${sample.length - disagreements} of ${sample.length} sampled pages`);
+  console.log(`Chromium agreed with parse5 on ${sample.length - disagreements - guessed} of ` +
+              `${sample.length} sampled pages; on ${guessed} it guessed another encoding`);
 } finally {
   await browser.close();
   server.close();

@@ -115,6 +115,7 @@ TEST(DataChecker, ReportsWhatABrowserWouldReadOtherwise) {
         {"x<ITEM a,|b|>", {}},
         {"x<SHOW URL=a|b>", {}},
         {" </MENU>", {{1, kUnopened}}},
+        {"  <ITEM</MENU>,", {{1, twoMarkers}, {1, kUnopened}}},
     };
     for (const auto& [line, found] : cases) {
         EXPECT_EQ(check({line}), found) << line;
