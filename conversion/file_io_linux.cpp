@@ -94,6 +94,12 @@ int sync(int fd) {
     return planned(Call::Sync) ? -1 : ::fsync(fd);
 }
 
+// Whether a failed mode change of a file the run made says that its file system holds no
+// modes at all.
+bool keepsNoModes(int error) {
+    return error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP || error == EPERM;
+}
+
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -580,7 +586,10 @@ class LinuxDestination final : public Destination::State {
     }
 
     void applyMetadata() {
-        if (::fchmod(temp_.fd(), mode_) != 0) {
+        // A file system that keeps no modes (FAT) gives every file the mount's, as it
+        // gives the file the shell writes; only the owner of the new file could be refused
+        // otherwise, and that is the run itself.
+        if (::fchmod(temp_.fd(), mode_) != 0 && !keepsNoModes(errno)) {
             refuse(lastReason());
         }
         if (plan_ != Plan::Replacement) {
@@ -638,10 +647,24 @@ class LinuxDestination final : public Destination::State {
         if (errno != EINVAL && errno != ENOSYS) {
             return false;
         }
-        if (::linkat(folder_.get(), from, folder_.get(), name_.c_str(), 0) != 0) {
+        if (::linkat(folder_.get(), from, folder_.get(), name_.c_str(), 0) == 0) {
+            temp_.dropName();
+            return true;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP) {
             return false;
         }
-        temp_.dropName();
+        // Without hard links either (FAT), the name is checked and then taken, as the
+        // shell's > would take it.
+        struct stat st {};
+        if (::fstatat(folder_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            errno = EEXIST;
+            return false;
+        }
+        if (errno != ENOENT || ::renameat(folder_.get(), from, folder_.get(), name_.c_str()) != 0) {
+            return false;
+        }
+        temp_.nameMoved();
         return true;
     }
 

@@ -16,6 +16,9 @@ ctest --test-dir build/test --output-on-failure -j "$jobs"
 # The pages in headless Chromium, against the trees their data files mean.
 bash scripts/test-browser.sh build/test/bin/veskadel-cli
 
+# Pages on a FAT file system against the shell's (as root, through fusefat).
+bash scripts/test-fat.sh build/test/bin/veskadel-cli
+
 # The library's tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTARVANEL_BUILD_UI=OFF -DTARVANEL_BUILD_TESTS=ON \
