@@ -1,5 +1,6 @@
 #include "settings_file.h"
 
+#include "file_error.h"
 #include "file_io.h"
 
 namespace tarvanel {
@@ -70,6 +71,11 @@ Settings LoadSettings() {
 
 void SaveSettings(const LineList& headerLines, const LineList& footerLines,
                   const SettingsLocation& location) {
+    if (!location.unreadBecause.empty()) {
+        throw FileError::cannotCreate(location.path, "it could not be read when the window "
+                                                     "opened: " +
+                                                         location.unreadBecause);
+    }
     if (location.perUser) {
         // A failure here shows up as the file not being creatable just below.
         MakeFolders(FolderOf(location.path));

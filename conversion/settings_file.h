@@ -6,14 +6,21 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tarvanel {
 
 // Where the settings file lives. perUser marks the per-user configuration folder,
 // which may have to be created before the first save.
 struct SettingsLocation {
+    SettingsLocation() = default;
+    SettingsLocation(std::string path, bool perUser) : path(std::move(path)), perUser(perUser) {}
+
     std::string path;
     bool perUser = false;
+    // Why the file could not be read when the window opened; empty when it could. A file
+    // whose header and footer never reached the boxes is never replaced by them.
+    std::string unreadBecause;
 };
 
 struct Settings {
@@ -45,7 +52,8 @@ Settings LoadSettings();
 // The stored header and footer of the lines of a settings file.
 Settings SettingsFromLines(const LineList& file);
 
-// Rewrites the whole file; throws FileError when it cannot be created or written.
+// Rewrites the whole file; throws FileError when it cannot be created or written, or
+// when it could not be read when the window opened.
 void SaveSettings(const LineList& headerLines, const LineList& footerLines,
                   const SettingsLocation& location);
 

@@ -213,6 +213,25 @@ TEST_F(SettingsFileTest, ReportsAFileThatCannotBeRead) {
 #endif
 }
 
+// A file the window could not read when it opened is never replaced by what its boxes
+// hold, which is not what the file holds.
+TEST_F(SettingsFileTest, NeverReplacesAFileThatCouldNotBeRead) {
+    const std::string stored = "[header]\r\n<P>typed long ago</P>\r\n[/header]\r\n";
+    WriteBytes(location.path, stored);
+    SettingsLocation unread = location;
+    unread.unreadBecause = "Resource temporarily unavailable";
+    try {
+        SaveSettings({"<P>new</P>"}, {}, unread);
+        ADD_FAILURE() << "replaced a file it could not read";
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Datei " + location.path + " kann nicht erstellt werden");
+        EXPECT_NE(e.reason().find("Resource temporarily unavailable"), std::string::npos);
+    }
+    EXPECT_EQ(ReadBytes(location.path), stored);
+    SaveSettings({"<P>new</P>"}, {}, location);
+    EXPECT_EQ(LoadSettings(location).header, LineList({"<P>new</P>"}));
+}
+
 TEST_F(SettingsFileTest, CreatesThePerUserFolderOnSave) {
     const SettingsLocation perUser{dir.file("config/tarvanel/veskadel.ini"), true};
     SaveSettings({"h"}, {}, perUser);
