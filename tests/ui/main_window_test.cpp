@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -792,35 +793,75 @@ class MainWindowTest : public QObject {
         QVERIFY(std::filesystem::exists(dir->file("nav.htm")));
     }
 
-    // The program reads its arguments as Qt programs do: Qt's own options beside its own.
+    // The program reads its arguments as Qt programs do: Qt's own options beside its own,
+    // and --help, --help-all and --version answered without a window, with or without a
+    // display. A window that opened would keep the program running past the bound.
     void readsItsArguments_data() {
+        QTest::addColumn<bool>("display");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
+        // A pattern of what it prints: on standard output when it succeeds, else on
+        // standard error, where Qt may have said something before.
         QTest::addColumn<QString>("output");
-        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0
-                                << QStringLiteral("[DATAFILE]");
-        QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0
-                                   << QStringLiteral("veskadel " TARVANEL_VERSION);
-        QTest::newRow("Qt's -style beside --version")
-            << QStringList{QStringLiteral("-style"), QStringLiteral("fusion"),
-                           QStringLiteral("--version")}
-            << 0 << QStringLiteral("veskadel " TARVANEL_VERSION);
-        QTest::newRow("an unknown option")
-            << QStringList{QStringLiteral("--bogus")} << 2 << QStringLiteral("bogus");
-        QTest::newRow("two data files")
-            << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")} << 2
-            << QStringLiteral("'b.txt'");
+        const QString usage =
+            QStringLiteral("\\AUsage: \\S*veskadel \\[options\\] \\[DATAFILE\\]\n");
+        const QString version = QStringLiteral("\\Aveskadel " TARVANEL_VERSION "\n\\z");
+        for (const bool display : {true, false}) {
+            const char* where = display ? "" : " without a display";
+            auto row = [&](const char* name) -> QTestData& {
+                return QTest::addRow("%s%s", name, where) << display;
+            };
+            row("--help") << QStringList{QStringLiteral("--help")} << 0 << usage;
+            row("-h") << QStringList{QStringLiteral("-h")} << 0 << usage;
+            row("--help-all") << QStringList{QStringLiteral("--help-all")} << 0
+                              << QStringLiteral(
+                                     "\\[DATAFILE\\][\\s\\S]*--platform[\\s\\S]*--reverse");
+            row("--version") << QStringList{QStringLiteral("--version")} << 0 << version;
+            row("-V") << QStringList{QStringLiteral("-V")} << 0 << version;
+            row("Qt's -style beside --version")
+                << QStringList{QStringLiteral("-style"), QStringLiteral("fusion"),
+                               QStringLiteral("--version")}
+                << 0 << version;
+            row("an unknown option")
+                << QStringList{QStringLiteral("--bogus")} << 2
+                << QStringLiteral("^veskadel: .*'bogus'.*\\nTry 'veskadel --help'.\\n\\z");
+            row("two data files") << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}
+                                  << 2 << QStringLiteral("'b.txt'");
+        }
+        QTest::newRow("a data file without a display")
+            << false << QStringList{QStringLiteral("a.txt")} << 1
+            << QStringLiteral("^veskadel: no display");
     }
     void readsItsArguments() {
         QFETCH(QStringList, arguments);
+        QFETCH(bool, display);
         QFETCH(int, exitCode);
         QFETCH(QString, output);
+#ifdef _WIN32
+        if (!display) {
+            QSKIP("Windows always has its display");
+        }
+#endif
         QProcess program;
-        program.setProcessChannelMode(QProcess::MergedChannels);
+        if (!display) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+                environment.remove(QString::fromLatin1(name));
+            }
+            program.setProcessEnvironment(environment);
+        }
         program.start(QStringLiteral(VESKADEL), arguments);
-        QVERIFY(program.waitForFinished(20000));
+        const bool ended = program.waitForFinished(20000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished();
+        }
+        QVERIFY2(ended, "the program went on, as with a window open");
+        const QString said = QString::fromLocal8Bit(exitCode == 0 ? program.readAllStandardOutput()
+                                                                  : program.readAllStandardError());
         QCOMPARE(program.exitCode(), exitCode);
-        QVERIFY2(QString::fromLocal8Bit(program.readAll()).contains(output), qPrintable(output));
+        const QRegularExpression expected(output, QRegularExpression::MultilineOption);
+        QVERIFY2(expected.match(said).hasMatch(), qPrintable(said));
     }
 
     void hasItsIconAtEverySize() {
