@@ -48,6 +48,9 @@ bash -n "$stage/usr/share/bash-completion/completions/veskadel-cli"
 entry="$stage/usr/share/applications/org.tarvanel.veskadel.desktop"
 ! grep -q '^MimeType=' "$entry" || { echo "the desktop entry claims file types"; exit 1; }
 grep -q '^Exec=veskadel %f$' "$entry" || { echo "the desktop entry takes no file"; exit 1; }
+# Docks match the window to its entry: by WM_CLASS on X11 (the program's name) and by
+# the entry's own name on Wayland (the program's desktop file name).
+grep -q '^StartupWMClass=veskadel$' "$entry" || { echo "the desktop entry names no window class"; exit 1; }
 # Completion, as bash splits the words: --opt=VALUE, --opt VALUE and -H VALUE.
 completions() {
     (cd "$stage" && bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
@@ -82,7 +85,7 @@ for library in libc6 libqt6widgets6 libqt6svg6 fonts-liberation; do
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)
 echo "Recommends: $recommends"
-for package in qt6-translations-l10n qt6-qpa-plugins; do
+for package in qt6-translations-l10n qt6-qpa-plugins qt6-wayland; do
     [[ $recommends == *"$package"* ]] || { echo "Recommends lacks $package"; exit 1; }
 done
 # One version everywhere.

@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
     }
     QApplication::setApplicationName(QStringLiteral("veskadel"));
     QApplication::setApplicationVersion(QStringLiteral(TARVANEL_VERSION));
+    // The desktop entry's name: docks and Wayland shells match the window to it.
+    QApplication::setDesktopFileName(QStringLiteral("org.tarvanel.veskadel"));
     // Without a display, the application still answers --help and --version; it opens
     // no window on the minimal platform, which draws nowhere.
     const bool display = hasDisplay();
