@@ -2,6 +2,7 @@
 #include "bevel.h"
 #include "link_label.h"
 #include "portrait.h"
+#include "recording_dialogs.h"
 #include "reference.h"
 #include "test_support.h"
 #include "text_bridge.h"
@@ -42,28 +43,6 @@ using tarvanel::testing::TempDir;
 using tarvanel::testing::WriteBytes;
 
 namespace {
-
-// Answers the window's dialogs from a script and records what it was shown.
-struct RecordingDialogs : FormDialogs {
-    QStringList errors, informations, reports, details;
-    std::optional<QString> nextChoice;
-    QStringList previousShown;
-    void showError(QWidget*, const QString& text) override { errors << text; }
-    void showInformation(QWidget*, const QString& text) override { informations << text; }
-    void showExceptionReport(QWidget*, const QString& caption, const QString& text,
-                             const QString& why) override {
-        reports << caption + QStringLiteral(" | ") + text;
-        details << why;
-    }
-    std::optional<QString> chooseDataFile(QWidget*, const QString& previous) override {
-        previousShown << previous;
-        return nextChoice;
-    }
-    std::optional<QString> chooseOutputFile(QWidget*, const QString& previous) override {
-        previousShown << previous;
-        return nextChoice;
-    }
-};
 
 // A control of the window, found by its object name as a user of the window's
 // definition would.
