@@ -553,6 +553,52 @@ class MainWindowTest : public QObject {
             qPrintable(QStringLiteral("%1,%2").arg(shown.center().x()).arg(shown.center().y())));
     }
 
+    // Return presses OK in the report box, whether its details were never there, are
+    // shown, or were shown and hidden again: the details button is worked with a click
+    // and never becomes the default.
+    void keepsOkTheReportsDefaultButton_data() {
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<int>("toggles");
+        QTest::newRow("no details") << QString() << 0;
+        QTest::newRow("details shown") << QStringLiteral("Permission denied") << 1;
+        QTest::newRow("details shown and hidden") << QStringLiteral("Permission denied") << 2;
+    }
+    void keepsOkTheReportsDefaultButton() {
+        QFETCH(QString, details);
+        QFETCH(int, toggles);
+        StandardDialogs real;
+        QString pressed;
+        bool leftOpen = false;
+        int toggled = 0;
+        QTimer::singleShot(100, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !QTest::qWaitForWindowActive(box)) {
+                return;
+            }
+            for (QAbstractButton* button : box->buttons()) {
+                if (box->buttonRole(button) == QMessageBox::ActionRole) {
+                    for (; toggled < toggles; ++toggled) {
+                        QTest::mouseClick(button, Qt::LeftButton);
+                    }
+                }
+            }
+            connect(box, &QMessageBox::buttonClicked, box,
+                    [&](QAbstractButton* button) { pressed = button->text(); });
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus != nullptr ? focus : box, Qt::Key_Return);
+            QTimer::singleShot(2000, box, [&leftOpen, box] {
+                leftOpen = true;
+                box->reject();
+            });
+        });
+        real.showExceptionReport(nullptr, QStringLiteral("veskadel"),
+                                 QStringLiteral("Datei o.htm kann nicht erstellt werden."),
+                                 details);
+        QCOMPARE(toggled, toggles);
+        QVERIFY2(!leftOpen, "Return left the box open");
+        QCOMPARE(pressed, QStringLiteral("OK"));
+    }
+
     // Ended by its session, the window removes what it made and exits with 128 + the
     // signal, rather than being killed by it.
     void exitsOnSessionSignals() {
