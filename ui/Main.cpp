@@ -366,6 +366,7 @@ void TForm1::buildInformationPanel() {
         l->Url = QString::fromUtf8(url);
         l->setGeometry(geometry);
         l->setAlignment(alignment | Qt::AlignVCenter);
+        connect(l, &LinkLabel::openFailed, this, &TForm1::linkNotOpened);
         return l;
     };
 
@@ -606,6 +607,14 @@ void TForm1::keepOnScreen() {
             move(to);
         }
     }
+}
+
+void TForm1::linkNotOpened(const QString& url) {
+    // The popup still copies it, for a program that the desktop does not know.
+    dialogs_->showError(this, QString::fromUtf8("Kein Programm kann die Adresse %1 \xC3\xB6"
+                                                "ffnen.\nSie l\xC3\xA4sst sich mit einem "
+                                                "Rechtsklick auf den Link kopieren.")
+                                  .arg(url));
 }
 
 void TForm1::SpeedButton2Click() {

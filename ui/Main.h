@@ -66,6 +66,7 @@ class TForm1 : public QWidget {
     void MainClick();
     void StartClick();
     void SpeedButton2Click();
+    void linkNotOpened(const QString& url);
 
   private:
     struct RunOutcome;

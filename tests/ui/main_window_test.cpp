@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -351,6 +352,60 @@ class MainWindowTest : public QObject {
             QVERIFY(QUrl(link->Url).host().endsWith(QStringLiteral(".example.org")) ||
                     link->Url.endsWith(QStringLiteral(".example.org")));
         }
+    }
+
+    // A link that no program takes says so, with its address, and the popup still
+    // copies the address; one that the handler takes says nothing.
+    void tellsWhenNoProgramTakesALink_data() {
+        QTest::addColumn<QString>("handler"); // xdg-open's script; empty: there is none
+        QTest::addColumn<bool>("told");
+        QTest::newRow("a handler that takes it")
+            << QStringLiteral("printf '%s' \"$1\" > \"$0.opened\"") << false;
+        // As when no program takes the address, or the browser it starts will not run
+        // (Chromium as root).
+        QTest::newRow("a handler that fails")
+            << QStringLiteral("printf '%s' \"$1\" > \"$0.opened\"; exit 4") << true;
+        QTest::newRow("no handler") << QString() << true;
+    }
+    void tellsWhenNoProgramTakesALink() {
+#ifdef _WIN32
+        QSKIP("xdg-open is the handler of the desktops of Linux");
+#else
+        QFETCH(QString, handler);
+        QFETCH(bool, told);
+        const std::string xdgOpen = dir->file("xdg-open");
+        if (!handler.isEmpty()) {
+            WriteBytes(xdgOpen, "#!/bin/sh\n" + handler.toStdString() + "\n");
+            ::chmod(xdgOpen.c_str(), 0755);
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QByteArray::fromStdString(testing::PathText(dir->path())));
+        TForm1 form(settings(), &dialogs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* link = child<LinkLabel>(form, "LinkLabel3");
+        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(5, 5));
+        qputenv("PATH", path);
+        if (told) {
+            QTRY_COMPARE_WITH_TIMEOUT(dialogs.errors.size(), 1, 10000);
+            QVERIFY2(dialogs.errors[0].contains(QStringLiteral(" mailto:") + link->text() +
+                                                QLatin1Char(' ')),
+                     qPrintable(dialogs.errors[0]));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(xdgOpen + ".opened"), 10000);
+            QTest::qWait(500); // for the handler's end to come in
+            QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));
+        }
+        if (!handler.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(xdgOpen + ".opened"), 10000);
+            QCOMPARE(q(ReadBytes(xdgOpen + ".opened")), link->Url);
+        }
+        QMenu* popup = link->createPopup();
+        QGuiApplication::clipboard()->clear();
+        popup->actions().constFirst()->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), link->Url);
+        delete popup;
+#endif
     }
 
     void fitsEveryCaptionInItsBox() {
