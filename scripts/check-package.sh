@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the package as a distribution would (hardening flags from dpkg-buildflags,
 # prefix /usr), installs it into a DESTDIR and checks that every file is there, validates
-# the desktop entry and the metainfo, makes the .deb with cpack, lists its contents and
-# Depends, and runs lintian, which must report no error or warning.
+# the desktop entry and, strictly, the metainfo, makes the .deb with cpack, lists its
+# contents and Depends, and runs lintian, which must report no error or warning.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
@@ -41,7 +41,13 @@ for size in 16 32 48 64 128 256; do
 done
 echo "installed: ${#expected[@]} files"
 desktop-file-validate "$stage/usr/share/applications/org.tarvanel.veskadel.desktop"
-appstreamcli validate --no-net "$stage/usr/share/metainfo/org.tarvanel.veskadel.metainfo.xml"
+metainfo="$stage/usr/share/metainfo/org.tarvanel.veskadel.metainfo.xml"
+appstreamcli validate --no-net "$metainfo"
+appstream-util validate-strict --nonet "$metainfo"
+# Its screenshot is the window's picture, docs/window.png, which the homepage serves.
+shot=$(identify -format '%wx%h' docs/window.png)
+grep -q "<image type=\"source\" width=\"${shot%x*}\" height=\"${shot#*x}\">https://[^<]*/window.png<" "$metainfo" ||
+    { echo "the metainfo's screenshot is not the window's picture ($shot)"; exit 1; }
 bash -n "$stage/usr/share/bash-completion/completions/veskadel-cli"
 # The desktop entry claims no file type that other programs own; "Open With" still
 # hands it the file.
