@@ -338,8 +338,8 @@ void TForm1::keepOnScreen() {
 
 void TForm1::linkNotOpened(const QString& url) {
     // The popup still copies it, for a program that the desktop does not know.
-    dialogs_->showError(this, QString::fromUtf8("Keine Anwendung kann die Adresse %1 \xC3\xB6"
-                                                "ffnen.\nSie l\xC3\xA4sst sich mit einem "
+    dialogs_->showError(this, QString::fromUtf8("Keine Anwendung kann diese Adresse \xC3\xB6"
+                                                "ffnen:\n%1\n\nSie l\xC3\xA4sst sich mit einem "
                                                 "Rechtsklick auf den Link kopieren.")
                                   .arg(url));
 }

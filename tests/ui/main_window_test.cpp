@@ -388,8 +388,8 @@ class MainWindowTest : public QObject {
         qputenv("PATH", path);
         if (told) {
             QTRY_COMPARE_WITH_TIMEOUT(dialogs.errors.size(), 1, 10000);
-            QVERIFY2(dialogs.errors[0].contains(QStringLiteral(" mailto:") + link->text() +
-                                                QLatin1Char(' ')),
+            QVERIFY2(dialogs.errors[0].contains(QStringLiteral("\nmailto:") + link->text() +
+                                                QLatin1Char('\n')),
                      qPrintable(dialogs.errors[0]));
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(xdgOpen + ".opened"), 10000);
