@@ -625,6 +625,16 @@ class MainWindowTest : public QObject {
         QString pressed;
         bool leftOpen = false;
         int toggled = 0;
+        // Ends the box, where Return did not, whatever the script below managed to do.
+        QTimer bound;
+        bound.setSingleShot(true);
+        connect(&bound, &QTimer::timeout, &bound, [&leftOpen] {
+            if (QWidget* open = QApplication::activeModalWidget()) {
+                leftOpen = true;
+                open->close();
+            }
+        });
+        bound.start(5000);
         QTimer::singleShot(100, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box == nullptr || !QTest::qWaitForWindowActive(box)) {
@@ -641,10 +651,6 @@ class MainWindowTest : public QObject {
                     [&](QAbstractButton* button) { pressed = button->text(); });
             QWidget* focus = QApplication::focusWidget();
             QTest::keyClick(focus != nullptr ? focus : box, Qt::Key_Return);
-            QTimer::singleShot(2000, box, [&leftOpen, box] {
-                leftOpen = true;
-                box->reject();
-            });
         });
         real.showExceptionReport(nullptr, QStringLiteral("veskadel"),
                                  QStringLiteral("Datei o.htm kann nicht erstellt werden."),
