@@ -890,7 +890,7 @@ class MainWindowTest : public QObject {
         // standard error, where Qt may have said something before.
         QTest::addColumn<QString>("output");
         const QString usage =
-            QStringLiteral("\\AUsage: \\S*veskadel \\[options\\] \\[DATAFILE\\]\n");
+            QStringLiteral("\\AUsage: \\S*veskadel(\\.exe)? \\[options\\] \\[DATAFILE\\]\n");
         const QString version = QStringLiteral("\\Aveskadel " TARVANEL_VERSION "\n\\z");
         for (const bool display : {true, false}) {
             const char* where = display ? "" : " without a display";
@@ -943,8 +943,10 @@ class MainWindowTest : public QObject {
             program.waitForFinished();
         }
         QVERIFY2(ended, "the program went on, as with a window open");
+        // Lines end in CRLF on Windows.
         const QString said = QString::fromLocal8Bit(exitCode == 0 ? program.readAllStandardOutput()
-                                                                  : program.readAllStandardError());
+                                                                  : program.readAllStandardError())
+                                 .remove(QLatin1Char('\r'));
         QCOMPARE(program.exitCode(), exitCode);
         const QRegularExpression expected(output, QRegularExpression::MultilineOption);
         QVERIFY2(expected.match(said).hasMatch(), qPrintable(said));
