@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the package as a distribution would (hardening flags from dpkg-buildflags,
 # prefix /usr), installs it into a DESTDIR and checks that every file is there, validates
-# the desktop entry and the metainfo, makes the .deb with cpack, lists its contents and
-# Depends, and runs lintian, which must report no error or warning.
+# the desktop entry and, strictly, the metainfo, makes the .deb with cpack, lists its
+# contents and Depends, and runs lintian, which must report no error or warning.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
@@ -41,13 +41,22 @@ for size in 16 32 48 64 128 256; do
 done
 echo "installed: ${#expected[@]} files"
 desktop-file-validate "$stage/usr/share/applications/org.tarvanel.veskadel.desktop"
-appstreamcli validate --no-net "$stage/usr/share/metainfo/org.tarvanel.veskadel.metainfo.xml"
+metainfo="$stage/usr/share/metainfo/org.tarvanel.veskadel.metainfo.xml"
+appstreamcli validate --no-net "$metainfo"
+appstream-util validate-strict --nonet "$metainfo"
+# Its screenshot is the window's picture, docs/window.png, which the homepage serves.
+shot=$(identify -format '%wx%h' docs/window.png)
+grep -q "<image type=\"source\" width=\"${shot%x*}\" height=\"${shot#*x}\">https://[^<]*/window.png<" "$metainfo" ||
+    { echo "the metainfo's screenshot is not the window's picture ($shot)"; exit 1; }
 bash -n "$stage/usr/share/bash-completion/completions/veskadel-cli"
 # The desktop entry claims no file type that other programs own; "Open With" still
 # hands it the file.
 entry="$stage/usr/share/applications/org.tarvanel.veskadel.desktop"
 ! grep -q '^MimeType=' "$entry" || { echo "the desktop entry claims file types"; exit 1; }
 grep -q '^Exec=veskadel %f$' "$entry" || { echo "the desktop entry takes no file"; exit 1; }
+# Docks match the window to its entry: by WM_CLASS on X11 (the program's name) and by
+# the entry's own name on Wayland (the program's desktop file name).
+grep -q '^StartupWMClass=veskadel$' "$entry" || { echo "the desktop entry names no window class"; exit 1; }
 # Completion, as bash splits the words: --opt=VALUE, --opt VALUE and -H VALUE.
 completions() {
     (cd "$stage" && bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
@@ -82,7 +91,7 @@ for library in libc6 libqt6widgets6 libqt6svg6 fonts-liberation; do
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)
 echo "Recommends: $recommends"
-for package in qt6-translations-l10n qt6-qpa-plugins; do
+for package in qt6-translations-l10n qt6-qpa-plugins qt6-wayland; do
     [[ $recommends == *"$package"* ]] || { echo "Recommends lacks $package"; exit 1; }
 done
 # One version everywhere.

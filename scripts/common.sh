@@ -21,8 +21,8 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libgl-dev fonts-liberation)
-PACKAGE_PACKAGES=(desktop-file-utils appstream lintian dpkg-dev man-db imagemagick)
-TEST_PACKAGES=(googletest acl libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils imagemagick xclip)
+PACKAGE_PACKAGES=(desktop-file-utils appstream appstream-util lintian dpkg-dev man-db imagemagick)
+TEST_PACKAGES=(googletest acl libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils imagemagick xclip weston qt6-wayland)
 
 # Makes a temporary folder $work and starts Xvfb on display $1; both go on exit.
 xvfb_workspace() {

@@ -1,25 +1,20 @@
 // TForm1: the main window. It lays out its controls at fixed positions, loads the
-// header and footer at creation and hands each press of "Create HTML" to BuildPage,
+// header and footer at creation and hands each press of "Create HTML" to a PageRun,
 // which runs beside the event loop so that the window stays alive meanwhile.
 #pragma once
 
 #include "form_dialogs.h"
-#include "page_builder.h"
+#include "page_run.h"
+#include "screen_placement.h"
 #include "settings_file.h"
 #include "text_bridge.h"
 
 #include <QIcon>
-#include <QRect>
 #include <QWidget>
-#include <atomic>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <thread>
-#include <utility>
 
 class QCheckBox;
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -30,15 +25,6 @@ namespace tarvanel::ui {
 // The program's icon, at every size from 16 to 256 pixels.
 QIcon ProgramIcon();
 
-// Where a window whose outer frame would stand at frame goes so that it lies on the
-// available part of its screen: unchanged where it fits, moved just as far as needed
-// where it does not, and to the area's top left where it is larger than the area.
-QPoint PlaceOnScreen(const QRect& available, const QRect& frame);
-
-// A failure as the exception report shows it: its text, with the full stop the report
-// adds, and why in the system's words (empty where it did not say).
-std::pair<QString, QString> FailureReport(std::exception_ptr failure);
-
 class TForm1 : public QWidget {
     Q_OBJECT
 
@@ -46,7 +32,6 @@ class TForm1 : public QWidget {
     // dialogs: null for the real ones; the window does not take ownership.
     explicit TForm1(SettingsLocation settings = DefaultSettingsLocation(),
                     FormDialogs* dialogs = nullptr, QWidget* parent = nullptr);
-    ~TForm1() override;
 
     // Puts a data file's path into the data file field, as the desktop hands it over.
     void setDataFile(const QString& path);
@@ -56,7 +41,6 @@ class TForm1 : public QWidget {
     void runFinished();
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -66,23 +50,28 @@ class TForm1 : public QWidget {
     void MainClick();
     void StartClick();
     void SpeedButton2Click();
+    void showProgress(int percent);
+    void finishRun(const RunOutcome& outcome);
+    void linkNotOpened(const QString& url);
 
   private:
-    struct RunOutcome;
-    class RunMessenger;
+    // Idle between runs; Running while a run is under way; Closing once the window was
+    // closed during a run, until the run has stopped.
+    enum class State { Idle, Running, Closing };
 
     void FormCreate();
     void buildWorkArea();
     void buildInformationPanel();
+    void setState(State state);
+    // The run's inputs as the controls hold them at the press.
+    RunInputs inputs() const;
     // Runs a handler's work; a failure is shown as the exception report and goes no
     // further, so the window stays usable.
     void guarded(const std::function<void()>& work);
     void showReport(const QString& text, const QString& details);
+    void showOutcome(const RunOutcome& outcome);
     using FileChooser = std::optional<QString> (FormDialogs::*)(QWidget*, const QString&);
     void takeChosenFile(FileChooser choose, QString& last, QLineEdit* field);
-    void setRunning(bool running);
-    void showProgress(int percent);
-    void finishRun(const RunOutcome& outcome);
     void keepOnScreen();
 
     // The controls, named as in the window's definition.
@@ -105,11 +94,8 @@ class TForm1 : public QWidget {
     QString lastDataFile_;
     QString lastOutputFile_;
     TextEncoding encoding_ = TextEncoding::Utf8; // of the settings file
-
-    // The run under way, if any.
-    std::atomic<bool> stopRun_{false};
-    bool closeRequested_ = false;
-    std::jthread run_;
+    State state_ = State::Idle;
+    PageRun* run_ = nullptr;
 };
 
 } // namespace tarvanel::ui

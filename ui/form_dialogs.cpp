@@ -36,6 +36,11 @@ void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption
         box.setDetailedText(details);
     }
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    // A pressed button takes the focus; were it the details button, Return would then
+    // toggle the details instead of pressing OK.
+    for (QPushButton* button : box.findChildren<QPushButton*>()) {
+        button->setAutoDefault(button == ok);
+    }
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.setWindowModality(Qt::ApplicationModal);

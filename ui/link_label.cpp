@@ -1,8 +1,8 @@
 #include "link_label.h"
+#include "link_opener.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -15,7 +15,9 @@ const QColor kRestColor = Qt::blue;
 } // namespace
 
 LinkLabel::LinkLabel(const QString& caption, QWidget* parent)
-    : QLabel(caption, parent), opener_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
+    : QLabel(caption, parent), opener_([this](const QUrl& url) {
+          OpenLink(url, this, [this, address = url.toString()] { emit openFailed(address); });
+      }) {
     QFont underlined = font();
     underlined.setUnderline(true);
     setFont(underlined);

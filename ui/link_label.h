@@ -1,6 +1,7 @@
 // LinkLabel: a caption that opens its address when clicked. Blue and underlined at
 // rest, ColorMouseOver under the pointer, ColorActive while the left button is held;
-// a right click offers PopupString, which copies the address.
+// a right click offers PopupString, which copies the address. An address that no
+// program takes is reported by openFailed.
 #pragma once
 
 #include <QColor>
@@ -17,7 +18,7 @@ class LinkLabel : public QLabel {
     Q_OBJECT
 
   public:
-    // Opens an address; the desktop's handler (QDesktopServices) unless replaced.
+    // Opens an address; the desktop's handler (OpenLink) unless replaced.
     using Opener = std::function<void(const QUrl&)>;
 
     explicit LinkLabel(const QString& caption, QWidget* parent = nullptr);
@@ -32,6 +33,10 @@ class LinkLabel : public QLabel {
     QColor currentColor() const { return current_; }
     // The popup a right click opens, with its single entry.
     QMenu* createPopup();
+
+  signals:
+    // No program could take the address that a click handed over.
+    void openFailed(const QString& url);
 
   protected:
     void enterEvent(QEnterEvent* event) override;

@@ -21,77 +21,61 @@ bool hasDisplay() {
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
+int usageError(const QString& message) {
+    std::fprintf(stderr, "veskadel: %s\nTry 'veskadel --help'.\n", qPrintable(message));
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // Ended by the session, the window leaves no temporary file behind.
     tarvanel::RemoveTemporaryFilesOn(tarvanel::Interruptions::Session);
-    QCoreApplication::setApplicationName(QStringLiteral("veskadel"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TARVANEL_VERSION));
-    // The arguments are read before the window system is opened, so that --help and
-    // --version answer without a display; Qt's own options (-style, -reverse, ...) are
-    // left for QApplication.
-    // They are the names as typed: on Windows from the wide command line, never the
-    // look-alikes of its 8-bit form.
-    const auto typed = tarvanel::CommandLineArguments(argc, argv);
-    if (!typed) {
-        std::fputs("veskadel: an argument holds a character that is not Unicode\n"
-                   "Try 'veskadel --help'.\n",
-                   stderr);
-        return 2;
+    // Qt reads the names from the wide command line on Windows; one it cannot carry
+    // whole would name another file.
+    if (!tarvanel::CommandLineArguments(argc, argv)) {
+        return usageError(QStringLiteral("an argument holds a character that is not Unicode"));
     }
-    QStringList arguments{QString::fromLocal8Bit(argc > 0 ? argv[0] : "veskadel")};
-    for (const std::string& argument : *typed) {
-        arguments << QString::fromUtf8(argument.data(), static_cast<qsizetype>(argument.size()));
+    QApplication::setApplicationName(QStringLiteral("veskadel"));
+    QApplication::setApplicationVersion(QStringLiteral(TARVANEL_VERSION));
+    // The desktop entry's name: docks and Wayland shells match the window to it.
+    QApplication::setDesktopFileName(QStringLiteral("org.tarvanel.veskadel"));
+    // Without a display, the application still answers --help and --version; it opens
+    // no window on the minimal platform, which draws nowhere.
+    const bool display = hasDisplay();
+    if (!display) {
+        qputenv("QT_QPA_PLATFORM", "minimal");
     }
+    // QApplication takes Qt's own options (-style fusion, -reverse) out of the arguments.
+    QApplication app(argc, argv);
+
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Opens the window that writes the HTML navigation page for a TreeNav "
                        "data file, with DATAFILE in its data file field."));
     parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption version({QStringLiteral("V"), QStringLiteral("version")},
+                                     QStringLiteral("Displays version information."));
+    parser.addOption(version);
     parser.addPositionalArgument(QStringLiteral("DATAFILE"),
                                  QStringLiteral("The TreeNav data file to convert."),
                                  QStringLiteral("[DATAFILE]"));
-    // Qt's own options, which QApplication takes, are accepted here and left alone; a
-    // single dash is a long option, as Qt writes them (-style fusion).
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const char* valued :
-         {"style", "stylesheet", "platform", "platformpluginpath", "platformtheme", "plugin",
-          "qwindowgeometry", "qwindowtitle", "qwindowicon", "display", "geometry", "session"}) {
-        QCommandLineOption option(QString::fromLatin1(valued), {}, QStringLiteral("value"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
+    if (!parser.parse(QApplication::arguments())) {
+        return usageError(parser.errorText());
     }
-    for (const char* flag : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
-        QCommandLineOption option(QString::fromLatin1(flag));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
+    if (parser.isSet(version)) {
+        parser.showVersion();
     }
-    if (!parser.parse(arguments)) {
-        std::fprintf(stderr, "veskadel: %s\nTry 'veskadel --help'.\n",
-                     qPrintable(parser.errorText()));
-        return 2;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
-    }
-    if (parser.isSet(QStringLiteral("version"))) {
-        std::fputs("veskadel " TARVANEL_VERSION "\n", stdout);
-        return 0;
-    }
+    parser.process(app); // answers --help and --help-all, and exits
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
-        std::fprintf(stderr, "veskadel: unexpected argument '%s'\nTry 'veskadel --help'.\n",
-                     qPrintable(files.at(1)));
-        return 2;
+        return usageError(QStringLiteral("unexpected argument '%1'").arg(files.at(1)));
     }
-    if (!hasDisplay()) {
+    if (!display) {
         std::fputs("veskadel: no display to open the window on (DISPLAY is not set)\n", stderr);
         return 1;
     }
-    QApplication app(argc, argv);
+
     app.setStyle(new tarvanel::ui::TooltipTimingStyle);
     tarvanel::ui::LoadPlatformTexts(app);
     app.setWindowIcon(tarvanel::ui::ProgramIcon());

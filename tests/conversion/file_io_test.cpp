@@ -2,6 +2,7 @@
 #include "file_io.h"
 #include "page_builder.h"
 #include "process_io.h"
+#include "recording_messenger.h"
 #include "system_faults.h"
 #include "test_support.h"
 
@@ -192,10 +193,7 @@ TEST(BuildPage, NeverWritesTheSettingsInPlace) {
     }
     ::chmod(dir.path().c_str(), 0755); // closed to nobody, whose files are writable
     const int result = AsNobody([&] {
-        struct : Messenger {
-            void showError(const std::string&) override {}
-            void showInformation(const std::string&) override {}
-        } messages;
+        testing::RecordingMessenger messages;
         try {
             BuildPage(data, page, {"h"}, {"f"}, false, "", messages, settings);
         } catch (const FileError& e) {
@@ -318,10 +316,7 @@ TEST(BuildPage, WritesInPlaceOnlyAfterEverythingElseSucceeded) {
             settings.path = dir.file("settings-folder");
             std::filesystem::create_directory(settings.path);
         }
-        struct : Messenger {
-            void showError(const std::string&) override {}
-            void showInformation(const std::string&) override {}
-        } messages;
+        testing::RecordingMessenger messages;
         faults::Inject(faults::Call::CreateTemporary, EACCES); // as in a closed folder
         if (c.readFailsAfter >= 0) {
             faults::Inject(faults::Call::Read, EIO, c.readFailsAfter);
@@ -569,12 +564,10 @@ TEST(BuildPage, TouchesNothingWhenTheDataCannotBeRead) {
     const SettingsLocation settings{dir.file("veskadel.ini"), false};
     const std::string page = dir.file("nav.htm");
     WriteBytes(page, "old page");
-    struct : Messenger {
-        void showError(const std::string&) override {}
-        void showInformation(const std::string&) override { ADD_FAILURE() << "reported success"; }
-    } messages;
+    testing::RecordingMessenger messages;
     EXPECT_THROW(BuildPage("/proc/self/mem", page, {"h"}, {"f"}, false, "", messages, settings),
                  FileError);
+    EXPECT_TRUE(messages.informations.empty()) << "reported success";
     EXPECT_EQ(ReadBytes(page), "old page");
     EXPECT_EQ(dir.entryCount(), 1u);
 }

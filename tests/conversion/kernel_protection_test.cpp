@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tarvanel {
@@ -19,27 +22,111 @@ using testing::ReplaceWith;
 using testing::TempDir;
 using testing::WriteBytes;
 
-// Sets a switch under /proc/sys for the life of the object, and puts it back.
+// Sets a switch under /proc/sys for the life of the object. A guard process puts the
+// old value back once the test lets go of it: when the object goes, or when the test's
+// process ends in any other way, killed by its timeout included.
 class KernelSwitch {
   public:
     KernelSwitch(std::string path, const std::string& value) : path_(std::move(path)) {
-        old_ = ReadBytes(path_);
+        const std::string old = ReadBytes(path_);
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            return;
+        }
+        guard_ = ::fork();
+        if (guard_ == 0) {
+            guard(ends[0], old);
+        }
+        ::close(ends[0]);
+        if (guard_ < 0) {
+            ::close(ends[1]);
+            return;
+        }
+        held_ = ends[1];
         std::ofstream out(path_);
         out << value;
         out.close();
         set_ = out.good() && ReadBytes(path_).rfind(value, 0) == 0;
     }
     ~KernelSwitch() {
-        if (set_) {
-            std::ofstream(path_) << old_;
+        if (held_ >= 0) {
+            ::close(held_);
+            ::waitpid(guard_, nullptr, 0);
         }
     }
+    KernelSwitch(const KernelSwitch&) = delete;
+    KernelSwitch& operator=(const KernelSwitch&) = delete;
     bool set() const { return set_; }
 
   private:
-    std::string path_, old_;
+    // Waits, in a session of its own that the signals to the test's group pass by, until
+    // the last holder of the pipe's other end has closed it, then writes the old value.
+    [[noreturn]] void guard(int pipe, const std::string& old) {
+        ::setsid();
+        ::dup2(pipe, 0);
+        ::close_range(1, ~0U, 0); // keeps no other guard's pipe open
+        char byte;
+        while (::read(0, &byte, 1) < 0 && errno == EINTR) {
+        }
+        const int fd = ::open(path_.c_str(), O_WRONLY);
+        if (fd >= 0) {
+            const ssize_t written = ::write(fd, old.data(), old.size());
+            ::close(fd);
+            ::_exit(written == static_cast<ssize_t>(old.size()) ? 0 : 1);
+        }
+        ::_exit(1);
+    }
+
+    std::string path_;
+    pid_t guard_ = -1;
+    int held_ = -1;
     bool set_ = false;
 };
+
+// A test killed while it holds a setting, as by its timeout, leaves the setting as it was.
+TEST(KernelProtection, PutsASettingBackWhenItsTestIsKilled) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to set fs.protected_regular";
+    }
+    const std::string path = "/proc/sys/fs/protected_regular";
+    const std::string old = ReadBytes(path);
+    const std::string other = old.rfind('0', 0) == 0 ? "1" : "0";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t test = ::fork();
+    if (test == 0) {
+        ::close(ready[0]);
+        KernelSwitch protection(path, other);
+        const char said = protection.set() ? 'y' : 'n';
+        (void)!::write(ready[1], &said, 1);
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::close(ready[1]);
+    char said = 0;
+    const bool told = ::read(ready[0], &said, 1) == 1;
+    ::close(ready[0]);
+    const bool changed = ReadBytes(path).rfind(other, 0) == 0;
+    ::kill(test, SIGKILL);
+    ::waitpid(test, nullptr, 0);
+    bool back = false;
+    for (int i = 0; i < 100 && !back; ++i) {
+        back = ReadBytes(path) == old;
+        if (!back) {
+            ::usleep(50000);
+        }
+    }
+    if (!back) {
+        std::ofstream(path) << old; // so that this test's own failure changes nothing
+    }
+    if (told && said == 'n') {
+        GTEST_SKIP() << "fs.protected_regular cannot be set here";
+    }
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(back) << "the setting stayed changed after its test was killed";
+}
 
 // Whether "printf x >> path" succeeds, as the shell's own test of the same file.
 bool shellAppends(const std::string& path) {

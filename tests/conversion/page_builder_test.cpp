@@ -1,6 +1,7 @@
 #include "file_error.h"
 #include "page_builder.h"
 #include "process_io.h"
+#include "recording_messenger.h"
 #include "reference.h"
 #include "system_faults.h"
 #include "target_frame.h"
@@ -20,15 +21,10 @@ namespace {
 
 using testing::AssemblePage;
 using testing::ReadBytes;
+using testing::RecordingMessenger;
 using testing::SplitLines;
 using testing::TempDir;
 using testing::WriteBytes;
-
-struct RecordingMessenger : Messenger {
-    std::vector<std::string> errors, informations;
-    void showError(const std::string& m) override { errors.push_back(m); }
-    void showInformation(const std::string& m) override { informations.push_back(m); }
-};
 
 const std::string kOpenTail = " kann nicht ge\xC3\xB6"
                               "ffnet werden";

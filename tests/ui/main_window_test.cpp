@@ -2,6 +2,7 @@
 #include "bevel.h"
 #include "link_label.h"
 #include "portrait.h"
+#include "recording_dialogs.h"
 #include "reference.h"
 #include "test_support.h"
 #include "text_bridge.h"
@@ -15,11 +16,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -41,28 +44,6 @@ using tarvanel::testing::TempDir;
 using tarvanel::testing::WriteBytes;
 
 namespace {
-
-// Answers the window's dialogs from a script and records what it was shown.
-struct RecordingDialogs : FormDialogs {
-    QStringList errors, informations, reports, details;
-    std::optional<QString> nextChoice;
-    QStringList previousShown;
-    void showError(QWidget*, const QString& text) override { errors << text; }
-    void showInformation(QWidget*, const QString& text) override { informations << text; }
-    void showExceptionReport(QWidget*, const QString& caption, const QString& text,
-                             const QString& why) override {
-        reports << caption + QStringLiteral(" | ") + text;
-        details << why;
-    }
-    std::optional<QString> chooseDataFile(QWidget*, const QString& previous) override {
-        previousShown << previous;
-        return nextChoice;
-    }
-    std::optional<QString> chooseOutputFile(QWidget*, const QString& previous) override {
-        previousShown << previous;
-        return nextChoice;
-    }
-};
 
 // A control of the window, found by its object name as a user of the window's
 // definition would.
@@ -373,6 +354,60 @@ class MainWindowTest : public QObject {
         }
     }
 
+    // A link that no program takes says so, with its address, and the popup still
+    // copies the address; one that the handler takes says nothing.
+    void tellsWhenNoProgramTakesALink_data() {
+        QTest::addColumn<QString>("handler"); // xdg-open's script; empty: there is none
+        QTest::addColumn<bool>("told");
+        QTest::newRow("a handler that takes it")
+            << QStringLiteral("printf '%s' \"$1\" > \"$0.opened\"") << false;
+        // As when no program takes the address, or the browser it starts will not run
+        // (Chromium as root).
+        QTest::newRow("a handler that fails")
+            << QStringLiteral("printf '%s' \"$1\" > \"$0.opened\"; exit 4") << true;
+        QTest::newRow("no handler") << QString() << true;
+    }
+    void tellsWhenNoProgramTakesALink() {
+#ifdef _WIN32
+        QSKIP("xdg-open is the handler of the desktops of Linux");
+#else
+        QFETCH(QString, handler);
+        QFETCH(bool, told);
+        const std::string xdgOpen = dir->file("xdg-open");
+        if (!handler.isEmpty()) {
+            WriteBytes(xdgOpen, "#!/bin/sh\n" + handler.toStdString() + "\n");
+            ::chmod(xdgOpen.c_str(), 0755);
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QByteArray::fromStdString(testing::PathText(dir->path())));
+        TForm1 form(settings(), &dialogs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* link = child<LinkLabel>(form, "LinkLabel3");
+        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(5, 5));
+        qputenv("PATH", path);
+        if (told) {
+            QTRY_COMPARE_WITH_TIMEOUT(dialogs.errors.size(), 1, 10000);
+            QVERIFY2(dialogs.errors[0].contains(QStringLiteral("\nmailto:") + link->text() +
+                                                QLatin1Char('\n')),
+                     qPrintable(dialogs.errors[0]));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(xdgOpen + ".opened"), 10000);
+            QTest::qWait(500); // for the handler's end to come in
+            QVERIFY2(dialogs.errors.isEmpty(), qPrintable(dialogs.errors.join(QLatin1Char('\n'))));
+        }
+        if (!handler.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(xdgOpen + ".opened"), 10000);
+            QCOMPARE(q(ReadBytes(xdgOpen + ".opened")), link->Url);
+        }
+        QMenu* popup = link->createPopup();
+        QGuiApplication::clipboard()->clear();
+        popup->actions().constFirst()->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), link->Url);
+        delete popup;
+#endif
+    }
+
     void fitsEveryCaptionInItsBox() {
         TForm1 form(settings(), &dialogs);
         for (const QLabel* label : form.findChildren<QLabel*>()) {
@@ -571,6 +606,58 @@ class MainWindowTest : public QObject {
         QVERIFY2(
             (shown.center() - middle).manhattanLength() <= 2,
             qPrintable(QStringLiteral("%1,%2").arg(shown.center().x()).arg(shown.center().y())));
+    }
+
+    // Return presses OK in the report box, whether its details were never there, are
+    // shown, or were shown and hidden again: the details button is worked with a click
+    // and never becomes the default.
+    void keepsOkTheReportsDefaultButton_data() {
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<int>("toggles");
+        QTest::newRow("no details") << QString() << 0;
+        QTest::newRow("details shown") << QStringLiteral("Permission denied") << 1;
+        QTest::newRow("details shown and hidden") << QStringLiteral("Permission denied") << 2;
+    }
+    void keepsOkTheReportsDefaultButton() {
+        QFETCH(QString, details);
+        QFETCH(int, toggles);
+        StandardDialogs real;
+        QString pressed;
+        bool leftOpen = false;
+        int toggled = 0;
+        // Ends the box, where Return did not, whatever the script below managed to do.
+        QTimer bound;
+        bound.setSingleShot(true);
+        connect(&bound, &QTimer::timeout, &bound, [&leftOpen] {
+            if (QWidget* open = QApplication::activeModalWidget()) {
+                leftOpen = true;
+                open->close();
+            }
+        });
+        bound.start(5000);
+        QTimer::singleShot(100, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !QTest::qWaitForWindowActive(box)) {
+                return;
+            }
+            for (QAbstractButton* button : box->buttons()) {
+                if (box->buttonRole(button) == QMessageBox::ActionRole) {
+                    for (; toggled < toggles; ++toggled) {
+                        QTest::mouseClick(button, Qt::LeftButton);
+                    }
+                }
+            }
+            connect(box, &QMessageBox::buttonClicked, box,
+                    [&](QAbstractButton* button) { pressed = button->text(); });
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus != nullptr ? focus : box, Qt::Key_Return);
+        });
+        real.showExceptionReport(nullptr, QStringLiteral("veskadel"),
+                                 QStringLiteral("Datei o.htm kann nicht erstellt werden."),
+                                 details);
+        QCOMPARE(toggled, toggles);
+        QVERIFY2(!leftOpen, "Return left the box open");
+        QCOMPARE(pressed, QStringLiteral("OK"));
     }
 
     // Ended by its session, the window removes what it made and exits with 128 + the
@@ -792,35 +879,77 @@ class MainWindowTest : public QObject {
         QVERIFY(std::filesystem::exists(dir->file("nav.htm")));
     }
 
-    // The program reads its arguments as Qt programs do: Qt's own options beside its own.
+    // The program reads its arguments as Qt programs do: Qt's own options beside its own,
+    // and --help, --help-all and --version answered without a window, with or without a
+    // display. A window that opened would keep the program running past the bound.
     void readsItsArguments_data() {
+        QTest::addColumn<bool>("display");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
+        // A pattern of what it prints: on standard output when it succeeds, else on
+        // standard error, where Qt may have said something before.
         QTest::addColumn<QString>("output");
-        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0
-                                << QStringLiteral("[DATAFILE]");
-        QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0
-                                   << QStringLiteral("veskadel " TARVANEL_VERSION);
-        QTest::newRow("Qt's -style beside --version")
-            << QStringList{QStringLiteral("-style"), QStringLiteral("fusion"),
-                           QStringLiteral("--version")}
-            << 0 << QStringLiteral("veskadel " TARVANEL_VERSION);
-        QTest::newRow("an unknown option")
-            << QStringList{QStringLiteral("--bogus")} << 2 << QStringLiteral("bogus");
-        QTest::newRow("two data files")
-            << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")} << 2
-            << QStringLiteral("'b.txt'");
+        const QString usage =
+            QStringLiteral("\\AUsage: \\S*veskadel(\\.exe)? \\[options\\] \\[DATAFILE\\]\n");
+        const QString version = QStringLiteral("\\Aveskadel " TARVANEL_VERSION "\n\\z");
+        for (const bool display : {true, false}) {
+            const char* where = display ? "" : " without a display";
+            auto row = [&](const char* name) -> QTestData& {
+                return QTest::addRow("%s%s", name, where) << display;
+            };
+            row("--help") << QStringList{QStringLiteral("--help")} << 0 << usage;
+            row("-h") << QStringList{QStringLiteral("-h")} << 0 << usage;
+            row("--help-all") << QStringList{QStringLiteral("--help-all")} << 0
+                              << QStringLiteral(
+                                     "\\[DATAFILE\\][\\s\\S]*--platform[\\s\\S]*--reverse");
+            row("--version") << QStringList{QStringLiteral("--version")} << 0 << version;
+            row("-V") << QStringList{QStringLiteral("-V")} << 0 << version;
+            row("Qt's -style beside --version")
+                << QStringList{QStringLiteral("-style"), QStringLiteral("fusion"),
+                               QStringLiteral("--version")}
+                << 0 << version;
+            row("an unknown option")
+                << QStringList{QStringLiteral("--bogus")} << 2
+                << QStringLiteral("^veskadel: .*'bogus'.*\\nTry 'veskadel --help'.\\n\\z");
+            row("two data files") << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}
+                                  << 2 << QStringLiteral("'b.txt'");
+        }
+        QTest::newRow("a data file without a display")
+            << false << QStringList{QStringLiteral("a.txt")} << 1
+            << QStringLiteral("^veskadel: no display");
     }
     void readsItsArguments() {
         QFETCH(QStringList, arguments);
+        QFETCH(bool, display);
         QFETCH(int, exitCode);
         QFETCH(QString, output);
+#ifdef _WIN32
+        if (!display) {
+            QSKIP("Windows always has its display");
+        }
+#endif
         QProcess program;
-        program.setProcessChannelMode(QProcess::MergedChannels);
+        if (!display) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+                environment.remove(QString::fromLatin1(name));
+            }
+            program.setProcessEnvironment(environment);
+        }
         program.start(QStringLiteral(VESKADEL), arguments);
-        QVERIFY(program.waitForFinished(20000));
+        const bool ended = program.waitForFinished(20000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished();
+        }
+        QVERIFY2(ended, "the program went on, as with a window open");
+        // Lines end in CRLF on Windows.
+        const QString said = QString::fromLocal8Bit(exitCode == 0 ? program.readAllStandardOutput()
+                                                                  : program.readAllStandardError())
+                                 .remove(QLatin1Char('\r'));
         QCOMPARE(program.exitCode(), exitCode);
-        QVERIFY2(QString::fromLocal8Bit(program.readAll()).contains(output), qPrintable(output));
+        const QRegularExpression expected(output, QRegularExpression::MultilineOption);
+        QVERIFY2(expected.match(said).hasMatch(), qPrintable(said));
     }
 
     void hasItsIconAtEverySize() {

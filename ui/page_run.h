@@ -1,0 +1,67 @@
+// PageRun: one press of "Create HTML" run beside the event loop, so that the window keeps
+// painting and answering; it reports the run's progress and, once over, its outcome.
+#pragma once
+
+#include "line_list.h"
+#include "settings_file.h"
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace tarvanel::ui {
+
+// What a run converts, taken from the window at the press.
+struct RunInputs {
+    std::string dataPath;
+    std::string outputPath;
+    LineList header;
+    LineList footer;
+    bool withTarget = false;
+    std::string frame;
+    std::uint64_t dataSize = 0; // for the progress; 0 where it is not known
+};
+
+// What a run ended with: its message, if any, or why it failed.
+struct RunOutcome {
+    enum class Kind { Nothing, Error, Information, Report, Stopped };
+    Kind kind = Kind::Nothing;
+    QString text;
+    QString details;
+};
+
+// A failure as the exception report shows it: its text, with the full stop the report
+// adds, and why in the system's words (empty where it did not say).
+std::pair<QString, QString> FailureReport(std::exception_ptr failure);
+
+class PageRun : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit PageRun(SettingsLocation settings, QObject* parent = nullptr);
+    // A run still under way stops, with nothing saved or written.
+    ~PageRun() override;
+
+    // Starts a run; one at a time.
+    void start(RunInputs inputs);
+    // Stops the run under way before anything is saved or written; finished follows.
+    void stop();
+
+  signals:
+    void progress(int percent);
+    void finished(const tarvanel::ui::RunOutcome& outcome);
+
+  private:
+    RunOutcome run(const RunInputs& inputs);
+
+    SettingsLocation settings_;
+    std::atomic<bool> stop_{false};
+    std::jthread thread_;
+};
+
+} // namespace tarvanel::ui
