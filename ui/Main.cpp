@@ -2,6 +2,7 @@
 
 #include "bevel.h"
 #include "controls.h"
+#include "file_error.h"
 #include "link_label.h"
 #include "panel_links.h"
 #include "path_field.h"
@@ -190,7 +191,16 @@ void TForm1::showReport(const QString& text, const QString& details) {
 
 void TForm1::FormCreate() {
     guarded([this] {
-        const Settings stored = LoadSettings(settings_);
+        Settings stored;
+        try {
+            stored = LoadSettings(settings_);
+        } catch (const FileError& failure) {
+            run_->keepUnreadSettings(failure.reason().empty() ? failure.what() : failure.reason());
+            throw;
+        } catch (...) {
+            run_->keepUnreadSettings("it could not be read");
+            throw;
+        }
         // The next save writes the boxes in the encoding the file had, so that what
         // nobody touched goes back byte for byte; new settings are UTF-8.
         encoding_ = EncodingOfStoredLines(stored.header, stored.footer);

@@ -61,6 +61,10 @@ std::pair<QString, QString> FailureReport(std::exception_ptr failure) {
 PageRun::PageRun(SettingsLocation settings, QObject* parent)
     : QObject(parent), settings_(std::move(settings)) {}
 
+void PageRun::keepUnreadSettings(std::string why) {
+    settings_.unreadBecause = std::move(why);
+}
+
 PageRun::~PageRun() {
     stop();
     if (thread_.joinable()) {

@@ -47,6 +47,9 @@ class PageRun : public QObject {
     // A run still under way stops, with nothing saved or written.
     ~PageRun() override;
 
+    // The settings file could not be read when the window opened, for why: runs then
+    // never replace it, since the boxes never held what it holds.
+    void keepUnreadSettings(std::string why);
     // Starts a run; one at a time.
     void start(RunInputs inputs);
     // Stops the run under way before anything is saved or written; finished follows.

@@ -227,6 +227,21 @@ class MainWindowTest : public QObject {
         QVERIFY(child<QPlainTextEdit>(form, "FooterBox")->toPlainText().isEmpty());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        // What the file holds never reached the boxes, so a run never replaces it, even once
+        // the file can be read again (as when another program let go of it).
+        std::filesystem::remove(settings().path);
+        const std::string stored = "[header]\r\n<P>typed long ago</P>\r\n[/header]\r\n";
+        WriteBytes(settings().path, stored);
+        WriteBytes(dir->file("d.txt"), "<ITEM a,|b|>\n");
+        child<QLineEdit>(form, "Eingabe")->setText(q(dir->file("d.txt")));
+        child<QLineEdit>(form, "Ausgabe")->setText(q(dir->file("o.htm")));
+        QVERIFY(createHtml(form));
+        QCOMPARE(dialogs.reports.size(), 2);
+        QCOMPARE(dialogs.reports[1], ApplicationTitle(QCoreApplication::applicationFilePath()) +
+                                         QStringLiteral(u" | Datei ") + q(settings().path) +
+                                         QStringLiteral(u" kann nicht erstellt werden."));
+        QCOMPARE(ReadBytes(settings().path), stored);
+        QVERIFY(!std::filesystem::exists(dir->file("o.htm")));
 #endif
     }
 
