@@ -17,13 +17,12 @@
 //   CHECK_CHROMIUM (40) is the size of the Chromium sample.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { TextDecoder } from "@exodus/bytes/encoding.js";
 import { parse } from "parse5";
 import sniffEncoding from "html-encoding-sniffer";
-import puppeteer from "puppeteer-core";
+import { launchChromium, servePages } from "./chromium.mjs";
 
 const [cli] = process.argv.slice(2);
 const seed = Number(process.env.CHECK_SEED ?? 1);
@@ -573,26 +572,10 @@ try {
   throw error;
 }
 
-// Chromium, served the sample over HTTP without a charset, must build parse5's tree.
-const server = http.createServer((request, response) => {
-  const file = path.join(work, path.basename(new URL(request.url, "http://x").pathname));
-  if (!fs.existsSync(file)) {
-    response.writeHead(404).end();
-    return;
-  }
-  response.writeHead(200, { "Content-Type": "text/html" }).end(fs.readFileSync(file));
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const base = `http://127.0.0.1:${server.address().port}/`;
-const browser = await puppeteer.launch({
-  executablePath: "/usr/bin/chromium",
-  headless: true,
-  timeout: 30000,
-  protocolTimeout: 30000,
-  args: [...(process.getuid?.() === 0 ? ["--no-sandbox"] : []), "--disable-gpu", "--disable-quic",
-         "--no-first-run", "--disable-background-networking", "--disable-component-update",
-         "--disable-sync", `--user-data-dir=${path.join(work, "profile")}`],
-});
+// Chromium, served the sample over HTTP without a charset, must show each page as parse5
+// does.
+const { server, base } = await servePages(work);
+const browser = await launchChromium(path.join(work, "profile"));
 // Chromium may guess another 8-bit encoding from the bytes of a page that declares none;
 // such pages are counted, not judged.
 let disagreements = 0;

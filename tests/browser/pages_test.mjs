@@ -8,10 +8,9 @@
 //   With PAGE-PNG and DATAFILE, it only draws DATAFILE's page into PAGE-PNG.
 import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import puppeteer from "puppeteer-core";
+import { launchChromium, servePages } from "./chromium.mjs";
 
 const [cli, picture, pictureData] = process.argv.slice(2);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "tarvanel-browser-"));
@@ -137,26 +136,9 @@ function run(args) {
 }
 
 // Serves the work folder; Content-Type names no charset, as many servers send it.
-const server = http.createServer((request, response) => {
-  const file = path.join(work, decodeURIComponent(new URL(request.url, "http://x").pathname));
-  if (!file.startsWith(work) || !fs.existsSync(file)) {
-    response.writeHead(404).end();
-    return;
-  }
-  response.writeHead(200, { "Content-Type": "text/html" }).end(fs.readFileSync(file));
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const base = `http://127.0.0.1:${server.address().port}/`;
+const { server, base } = await servePages(work);
 
-const browser = await puppeteer.launch({
-  executablePath: "/usr/bin/chromium",
-  headless: true,
-  timeout: 30000,
-  protocolTimeout: 30000,
-  args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-         "--disable-background-networking", "--disable-component-update", "--disable-sync",
-         `--user-data-dir=${path.join(work, "profile")}`],
-});
+const browser = await launchChromium(path.join(work, "profile"));
 let failures = 0;
 try {
   const page = await browser.newPage();
