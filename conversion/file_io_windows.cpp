@@ -18,6 +18,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cwctype>
 #include <fcntl.h>
 #include <io.h>
 #include <optional>
@@ -158,6 +159,26 @@ std::pair<std::wstring, std::wstring> splitPath(const std::wstring& path) {
     return {path.substr(0, cut + 1), path.substr(cut + 1)};
 }
 
+// Whether the last part of a path names one of the system's devices in every folder:
+// CON, PRN, AUX, COM1 to COM9 and LPT1 to LPT9, in any case, with or without an
+// extension and trailing blanks. Writing a page to one of them, or reading data from one,
+// is never what the user meant. NUL, which only swallows what is written, is not one.
+bool namesDevice(const std::wstring& path) {
+    std::wstring base = splitPath(path).second;
+    base = base.substr(0, base.find(L'.'));
+    while (!base.empty() && base.back() == L' ') {
+        base.pop_back();
+    }
+    for (wchar_t& c : base) {
+        c = static_cast<wchar_t>(std::towupper(c));
+    }
+    if (base == L"CON" || base == L"PRN" || base == L"AUX") {
+        return true;
+    }
+    return base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) &&
+           base[3] >= L'1' && base[3] <= L'9';
+}
+
 std::wstring temporaryName(const std::wstring& folder, const std::wstring& name) {
     static thread_local std::mt19937_64 random(std::random_device{}());
     wchar_t digits[9];
@@ -188,6 +209,9 @@ InputFile::InputFile(const std::string& path, Accept accept) : path_(path) {
     std::wstring wide;
     if (!toWide(path, wide)) {
         throw FileError::cannotOpen(path, lastReason());
+    }
+    if (namesDevice(wide)) {
+        throw FileError::cannotOpen(path, "ist ein Ger\xC3\xA4t");
     }
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -331,6 +355,9 @@ class WindowsDestination final : public Destination::State {
         : path_(path), fallback_(fallback) {
         if (!toWide(path, wide_)) {
             refuse(lastReason());
+        }
+        if (namesDevice(wide_)) {
+            refuse("ist ein Ger\xC3\xA4t");
         }
         const DWORD attributes = ::GetFileAttributesW(wide_.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {

@@ -235,6 +235,35 @@ TEST_F(WindowsNames, RefuseWhatCannotReachTheFileOrThePageWhole) {
     EXPECT_NE(readFile(work / L"page.htm").find("TARGET=\"\xC4rger \x80\""), std::string::npos);
 }
 
+// The system's device names are no page and no data file, in any case, with or without an
+// extension: a page for AUX would go to a serial port. NUL only swallows a page.
+TEST_F(WindowsNames, RefuseTheSystemsDeviceNames) {
+    writeFile(work / L"nav.txt", "<ITEM a,|b|>\n");
+    const auto before = contentsOf(work);
+    for (const std::wstring page :
+         {L"AUX", L"aux.htm", L"CON.htm", L"Com1", L"LPT9.txt", L"PRN  .htm"}) {
+        const Outcome refused = run(kConverter, {L"--no-settings", L"nav.txt", page}, work);
+        EXPECT_EQ(refused.code, 1u) << refused.err;
+        EXPECT_NE(refused.err.find("kann nicht erstellt werden: ist ein Ger"), std::string::npos)
+            << refused.err;
+        EXPECT_EQ(contentsOf(work), before);
+    }
+    for (const std::wstring data : {L"CON", L"aux.txt"}) {
+        const Outcome refused = run(kConverter, {L"--no-settings", data, L"page.htm"}, work);
+        EXPECT_EQ(refused.code, 1u) << refused.err;
+        EXPECT_NE(refused.err.find("ffnet werden: ist ein Ger"), std::string::npos) << refused.err;
+        EXPECT_EQ(contentsOf(work), before);
+    }
+    const Outcome swallowed = run(kConverter, {L"--no-settings", L"nav.txt", L"NUL"}, work);
+    EXPECT_EQ(swallowed.code, 0u) << swallowed.err;
+    EXPECT_EQ(contentsOf(work), before);
+    for (const std::wstring page : {L"COM0.htm", L"COM10.htm", L"CONSOLE.htm", L"auxiliary.htm"}) {
+        const Outcome written = run(kConverter, {L"--no-settings", L"nav.txt", page}, work);
+        EXPECT_EQ(written.code, 0u) << written.err;
+        EXPECT_TRUE(fs::is_regular_file(work / page));
+    }
+}
+
 // A copy finds its settings beside itself in a folder of any name, and in the user's
 // application data when it is installed in Program Files.
 TEST_F(WindowsNames, FindTheSettingsOfEachCopy) {
