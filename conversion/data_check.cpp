@@ -235,8 +235,11 @@ void DataChecker::report(std::size_t line, const std::vector<std::string>& findi
 
 void DataChecker::line(std::string_view text) {
     ++lineNumber_;
-    std::vector<std::string> findings;
-    std::vector<Piece> pieces;
+    // Kept from line to line, so that a line without findings allocates nothing.
+    std::vector<std::string>& findings = findings_;
+    std::vector<Piece>& pieces = pieces_;
+    findings.clear();
+    pieces.clear();
     auto finding = [&](std::string message) { findings.push_back(std::move(message)); };
 
     // Each line is judged by what the page gets for it.
@@ -327,7 +330,7 @@ void DataChecker::line(std::string_view text) {
         decide();
         report(lineNumber_, findings, pieces);
     } else if (!findings.empty() || !pieces.empty()) {
-        Held held{lineNumber_, std::move(findings), {}};
+        Held held{lineNumber_, findings, {}};
         for (const Piece& piece : pieces) {
             held.pieces.emplace_back(piece.name, piece.bytes);
         }

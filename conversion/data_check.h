@@ -73,6 +73,8 @@ class DataChecker {
     std::string prefix_;
     std::optional<PageEncoding> encoding_;
     std::vector<Held> held_;
+    std::vector<std::string> findings_; // the line's, while it is judged
+    std::vector<Piece> pieces_;
 };
 
 } // namespace tarvanel
