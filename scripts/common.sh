@@ -24,17 +24,23 @@ BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-sv
 PACKAGE_PACKAGES=(desktop-file-utils appstream appstream-util lintian dpkg-dev man-db imagemagick)
 TEST_PACKAGES=(googletest acl libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils imagemagick xclip weston qt6-wayland)
 
-# Makes a temporary folder $work and starts Xvfb on display $1; both go on exit.
+# Makes a temporary folder $work and starts Xvfb on a free display; both go on exit.
 xvfb_workspace() {
     work=$(mktemp -d)
-    start_xvfb "$1"
+    start_xvfb
     trap 'kill $XVFB_PID 2> /dev/null || true; rm -rf "$work"' EXIT
 }
 
-# Starts Xvfb on display $1 and points DISPLAY at it; sets XVFB_PID.
+# Starts Xvfb on a display it finds free and points DISPLAY at it; sets XVFB_PID.
+# Xvfb writes the number it took to the pipe once it accepts clients, so runs side by
+# side never meet on one display and nothing waits on a guess.
 start_xvfb() {
-    Xvfb "$1" -screen 0 1920x1200x24 -nolisten tcp > /dev/null 2>&1 &
+    local fifo number
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3> "$fifo" > /dev/null 2>&1 &
     XVFB_PID=$!
-    export DISPLAY=$1
-    sleep 1
+    read -r -t 30 number < "$fifo" || { rm -f "$fifo"; echo "Xvfb did not start" >&2; return 1; }
+    rm -f "$fifo"
+    export DISPLAY=":$number"
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 root=$TARVANEL_ROOT
 exe="${1:-$root/build/release/bin/veskadel}"
-xvfb_workspace :96
+xvfb_workspace
 mkdir "$work/bin"
 printf '#!/bin/sh\necho "$1" >> %s/opened\n' "$work" > "$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"

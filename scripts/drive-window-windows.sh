@@ -15,7 +15,7 @@ if [ -n "${DISPLAY:-}" ]; then
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
 else
-    xvfb_workspace :95
+    xvfb_workspace
 fi
 # The platform's own window system on both sides, and no Qt scaling from the caller.
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR

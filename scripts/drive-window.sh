@@ -6,7 +6,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 root=$TARVANEL_ROOT
 exe="${1:-$root/build/release/bin/veskadel}"
-xvfb_workspace :98
+xvfb_workspace
 cp "$exe" "$work/veskadel"
 cp "$root/examples/navigation.txt" "$work/nav.txt"
 

@@ -14,7 +14,7 @@ mkdir -p "$root/docs" "$root/build/screenshots"
 shoot() { # scale output
     local scale=$1 out=$2 work
     work=$(mktemp -d)
-    start_xvfb :97
+    start_xvfb
     cp "$exe" "$work/veskadel"
     (cd "$work" && QT_SCALE_FACTOR=$scale ./veskadel) &
     local app=$!
@@ -31,7 +31,7 @@ shoot() { # scale output
 dialog() {
     local out=$1 work
     work=$(mktemp -d)
-    start_xvfb :97
+    start_xvfb
     cp "$exe" "$work/veskadel"
     (cd "$work" && LANG=C ./veskadel) &
     local app=$!
@@ -52,7 +52,7 @@ dialog() {
 shoot_windows() {
     local out=$1 work
     work=$(mktemp -d)
-    start_xvfb :97
+    start_xvfb
     cp "$root/build/windows/bin/veskadel.exe" "$work/veskadel.exe"
     (cd "$work" && env -u QT_QPA_PLATFORM WINEPREFIX="$root/build/windows/wineprefix" \
         WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wine ./veskadel.exe) &

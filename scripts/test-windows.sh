@@ -38,7 +38,7 @@ cmake --build build/windows -j "$jobs"
 export WINEPREFIX="$TARVANEL_ROOT/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 wineserver -k 2> /dev/null || true # one left running for this prefix has no display
-start_xvfb :94
+start_xvfb
 wineserver -p
 trap 'wineserver -k 2> /dev/null || true; kill "$XVFB_PID" 2> /dev/null || true' EXIT
 wine cmd /c exit > /dev/null 2>&1 || true # fills the prefix
