@@ -33,11 +33,17 @@ std::string ProgramDirectory() {
 }
 
 SettingsLocation SettingsLocationFor(const std::string& programDirectory,
-                                     const std::string& perUserFolder) {
-    if (perUserFolder.empty()) {
+                                     const std::optional<std::string>& perUserFolder) {
+    if (!perUserFolder) {
+        // Installed, and nowhere of the user's own: never the folder every user shares.
+        SettingsLocation nowhere(kFileName, true);
+        nowhere.unreadBecause = ReasonForNoHomeFolder();
+        return nowhere;
+    }
+    if (perUserFolder->empty()) {
         return {programDirectory + kFileName, false};
     }
-    return {perUserFolder + kFileName, true};
+    return {*perUserFolder + kFileName, true};
 }
 
 SettingsLocation DefaultSettingsLocation() {
@@ -54,6 +60,9 @@ LineList DefaultFooter() {
 }
 
 Settings LoadSettings(const SettingsLocation& location) {
+    if (!location.unreadBecause.empty()) {
+        throw FileError::cannotOpen(location.path, location.unreadBecause);
+    }
     if (!FileExists(location.path)) {
         return {false, DefaultHeader(), DefaultFooter()};
     }
@@ -81,7 +90,7 @@ void SaveSettings(const LineList& headerLines, const LineList& footerLines,
         MakeFolders(FolderOf(location.path));
     }
     // Written line by line, so that large sections are not copied once more.
-    OutputFile file(location.path, OutputFile::Durability::Synced, Destination::Fallback::None);
+    OutputFile file(location.path, OutputFile::Durability::Synced, Destination::Accept::WholeRegularFile);
     file.writeLine("[header]");
     for (const std::string_view line : headerLines) {
         file.writeLine(line);

@@ -4,6 +4,7 @@
 
 #include "line_list.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,8 +19,9 @@ struct SettingsLocation {
 
     std::string path;
     bool perUser = false;
-    // Why the file could not be read when the window opened; empty when it could. A file
-    // whose header and footer never reached the boxes is never replaced by them.
+    // Why the file could not be read when the window opened, or cannot be had at all;
+    // empty when it could. A file whose header and footer never reached the boxes is
+    // never replaced by them.
     std::string unreadBecause;
 };
 
@@ -36,16 +38,17 @@ std::string ProgramDirectory(std::string_view executablePath);
 std::string ProgramDirectory();
 
 // "veskadel.ini" beside the executable, or in perUserFolder (see PerUserSettingsFolder)
-// when that is not empty.
+// when that is not empty; none that can be read or written when there is no such folder.
 SettingsLocation SettingsLocationFor(const std::string& programDirectory,
-                                     const std::string& perUserFolder);
+                                     const std::optional<std::string>& perUserFolder);
 SettingsLocation DefaultSettingsLocation();
 
 LineList DefaultHeader();
 LineList DefaultFooter();
 
 // The stored header and footer, or the defaults when no file of that name exists (a
-// folder does not count). Throws FileError::cannotOpen(path) when it cannot be read.
+// folder does not count). Throws FileError::cannotOpen(path) when it cannot be read, or
+// when the location says why it cannot.
 Settings LoadSettings(const SettingsLocation& location);
 Settings LoadSettings();
 

@@ -45,6 +45,9 @@ wine cmd /c exit > /dev/null 2>&1 || true # fills the prefix
 # A test is run once more where its first run fails: once, in a new prefix, a test
 # program under Wine ended within 0.02 s with no output, and did not again.
 ctest --test-dir build/windows --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2
+# Nothing of the tests' fault seam in the programs.
+sh tests/no_fault_seam.sh x86_64-w64-mingw32-nm build/windows/bin/veskadel-cli.exe \
+    $([ "$window" = ON ] && echo build/windows/bin/veskadel.exe)
 
 # The same pages as the Linux build, for the example and for 1 MB of random data.
 cmake -S . -B build/host -DCMAKE_BUILD_TYPE=Release -DTARVANEL_BUILD_UI="$window" > /dev/null

@@ -3,7 +3,7 @@
 #include "page_builder.h"
 #include "process_io.h"
 #include "recording_messenger.h"
-#include "system_faults.h"
+#include "fault_seam.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -137,9 +137,9 @@ TEST(OutputFile, WritesWhatAnOrdinaryUserMayWriteAndNothingElse) {
          true, 0},
         {"another user's writable file in the user's folder", own + "/page.htm", 0666, 0, true,
          true, 0},
-        // The old group is not one of the user's: the page gets the user's own group,
-        // with no more rights than everyone has.
-        {"own file of a foreign group", own + "/group.htm", 0664, 65534, true, false, 0644},
+        // The old group is not one of the user's, so a replacement could not keep it: the
+        // page is written into the file, which keeps its group, as the shell's write does.
+        {"own file of a foreign group", own + "/group.htm", 0664, 65534, true, true, 0},
         {"new file in a closed folder", closed + "/new.htm", 0, 0, false, false, 0},
         {"own new file", dir.file("new.htm"), 0, 0, true, false, 0},
     };

@@ -3,7 +3,7 @@
 #include "process_io.h"
 #include "recording_messenger.h"
 #include "reference.h"
-#include "system_faults.h"
+#include "fault_seam.h"
 #include "target_frame.h"
 #include "test_support.h"
 

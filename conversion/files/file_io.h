@@ -1,13 +1,16 @@
 // File access as the conversion needs it: a reader that refuses what it should not read,
 // and a writer that never leaves a half-written file in place of a good one.
-// This header is the conversion's whole contact with the file system. The system calls
-// behind it sit in one implementation file per system (file_io_linux.cpp,
-// file_io_windows.cpp); file_io.cpp holds what every system shares.
+// This header is the conversion's whole contact with the file system. Behind it, the
+// plans of writing (write_plan.cpp) and the temporary files (temporary_file.cpp) are
+// written once, over the system's primitives (system_files.h), which sit in one file per
+// system.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,9 +38,10 @@ class InputFile {
     // if it were shorter.
     std::size_t read(char* buffer, std::size_t size);
     void close() noexcept;
+    // The system's handle of it, or -1 once it is closed.
+    std::intptr_t handle() const { return native_; }
 
   private:
-    friend class Destination;
     InputFile() = default;
     std::intptr_t native_ = -1;
     bool owned_ = true;
@@ -63,11 +67,11 @@ std::uint64_t SkipToEnd(InputFile& input);
 // Destination leaves the old file as it was and no temporary file behind.
 class Destination {
   public:
-    // Whether a file that cannot be replaced whole may be written in place. A settings
-    // file never is: it is replaced whole or not at all.
-    enum class Fallback { InPlace, None };
+    // What may be written: any target a page may go to, or only a regular file, new or
+    // replaced whole, never written in place (a settings file).
+    enum class Accept { Any, WholeRegularFile };
     // Throws FileError::cannotCreate(path, reason) when the file may not be written.
-    Destination(const std::string& path, Fallback fallback);
+    Destination(const std::string& path, Accept accept);
     // An open descriptor such as standard output, written as it is; it is not closed.
     static Destination descriptor(int fd, const std::string& name);
     Destination(Destination&& other) noexcept;
@@ -78,12 +82,13 @@ class Destination {
     void write(const char* data, std::size_t size);
     // Puts the content in place; synced waits for it (and for its name) to reach the disk
     // first. Throws FileError::cannotCreate when the file can no longer be put in place,
-    // or writeFailed.
-    void commit(bool synced);
+    // or writeFailed. A file written in place waits for another writer's lock while
+    // keepWaiting (when given) says so.
+    void commit(bool synced, const std::function<bool()>& keepWaiting = {});
     // Whether the destination is the file that input reads, however either was named.
     bool isFileOf(const InputFile& input) const;
 
-    // The system's side, one implementation per system.
+    // The plan it is written by (write_plan.cpp).
     struct State;
 
   private:
@@ -102,7 +107,7 @@ class OutputFile {
     // Throws FileError::cannotCreate(path) when the file cannot be created; a name of
     // nothing but blanks counts as such.
     OutputFile(const std::string& path, Durability durability = Durability::Synced,
-               Destination::Fallback fallback = Destination::Fallback::InPlace);
+               Destination::Accept accept = Destination::Accept::Any);
     // An open descriptor, such as standard output, named as given; it is not closed.
     static OutputFile descriptor(int fd, const std::string& name);
     OutputFile(OutputFile&& other) noexcept = default;
@@ -116,8 +121,9 @@ class OutputFile {
         write(line);
         write("\r\n");
     }
-    // Flushes the rest, then puts the file in place of the target.
-    void commit();
+    // Flushes the rest, then puts the file in place of the target (see
+    // Destination::commit).
+    void commit(const std::function<bool()>& keepWaiting = {});
 
     const std::string& path() const { return path_; }
     bool isFileOf(const InputFile& input) const { return destination_.isFileOf(input); }
@@ -141,21 +147,24 @@ inline bool FileExists(const std::string& path) {
 }
 // Makes folder and the folders above it where they are missing; false when it cannot.
 bool MakeFolders(const std::string& folder);
+// The characters that end the folder part of the platform's paths.
+std::string_view FolderSeparators();
 // The folder part of a path, up to its last separator; "" when it has none.
 std::string FolderOf(const std::string& path);
 // The full path of the running executable; empty when the system does not tell.
 std::string ExecutablePath();
-// The characters that separate the folders of the platform's paths.
-std::string_view FolderSeparators();
 // The folder, ending in a separator, where a copy of the program in programDirectory
 // keeps its settings per user because it is installed where users may not write; empty
-// for a copy that keeps them beside itself. Linux: the configured install folder of
-// programs, with "tarvanel/" in $XDG_CONFIG_HOME or ~/.config; Windows: the Program
-// Files folders, with "Tarvanel\" in the user's roaming application data.
-std::string PerUserSettingsFolder(const std::string& programDirectory);
+// for a copy that keeps them beside itself; nothing for an installed copy when the user
+// has no home folder. Linux: the configured install folder of programs, with "tarvanel/"
+// in $XDG_CONFIG_HOME, ~/.config or the password database's home folder; Windows: the
+// Program Files folders, with "Tarvanel\" in the user's roaming application data.
+std::optional<std::string> PerUserSettingsFolder(const std::string& programDirectory);
 // Why a page that is its own data file is refused, in the system's language.
 std::string_view ReasonForOwnDataFile();
 // Why a page that is the settings file is refused, in the system's language.
 std::string_view ReasonForSettingsFile();
+// Why an installed copy has no settings file, in the system's language.
+std::string_view ReasonForNoHomeFolder();
 
 } // namespace tarvanel

@@ -1,4 +1,4 @@
-#include "system_faults.h"
+#include "fault_seam.h"
 
 #include <atomic>
 #include <cstddef>

@@ -27,8 +27,9 @@ bool WriteText(int fd, std::string_view text);
 
 // Which interruptions remove the temporary files of unfinished writers and then end
 // the program with 128 + the signal's number: a terminal's (interrupt, quit, hang-up,
-// terminate), or a session's (hang-up, terminate), for a program with a window. A file
-// size limit makes the write that reaches it fail instead of ending the program.
+// terminate), or a session's (hang-up, terminate), for a program with a window. Whatever
+// thread one lands on, it waits while a file is copied in place (interruptions.h). A
+// file size limit makes the write that reaches it fail instead of ending the program.
 enum class Interruptions { Terminal, Session };
 void RemoveTemporaryFilesOn(Interruptions interruptions);
 // Makes standard input, output and error carry bytes unchanged, where the system would

@@ -1,7 +1,13 @@
 // A seam through which a test makes one of the file layer's system calls fail, so that
 // a full disk, a refused permission or an interrupted call can be tried by any user,
 // without root, a kernel setting or a special device.
+//
+// Only the tests' build of the library has it (TARVANEL_FAULT_SEAM, with the planning
+// side in tests/support/fault_seam.cpp). In the programs TARVANEL_FAULT(call) is the
+// constant 0 and nothing else of the seam exists, so that nothing of it ships.
 #pragma once
+
+#ifdef TARVANEL_FAULT_SEAM
 
 namespace tarvanel::faults {
 
@@ -18,18 +24,28 @@ enum class Call {
     Lock,            // locking a file written in place
     Chown,           // keeping the old file's owner and group
     SetAttribute,    // keeping the old file's extended attributes
+    CopyRead,        // reading the new content back to copy it in place
     Count
 };
 
 // Error value that makes a Write write only part of what it was given.
 constexpr int kShortWrite = -1;
 
-// Makes call fail with error (an errno value, or kShortWrite) after skip calls that
-// succeed. EINTR fails it once, the way an interruption does.
+// Makes call fail with error (an errno or Windows error value, or kShortWrite) after skip
+// calls that succeed. EINTR fails it once, the way an interruption does.
 void Inject(Call call, int error, int skip = 0);
 void Clear();
-
 // For the file layer: the error the next call must fail with, or 0.
 int Take(Call call) noexcept;
 
 } // namespace tarvanel::faults
+
+// The error (an errno or Windows error value; below 0 for a short write) that the next
+// call of that kind must fail with, or 0.
+#define TARVANEL_FAULT(call) (::tarvanel::faults::Take(::tarvanel::faults::Call::call))
+
+#else
+
+#define TARVANEL_FAULT(call) 0
+
+#endif

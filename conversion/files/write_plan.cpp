@@ -1,0 +1,301 @@
+// The plans by which a Destination is written, decided once when it is opened and
+// carried out at commit: the same for every system, over the primitives of
+// system_files.h.
+#include "file_error.h"
+#include "file_io.h"
+#include "interruptions.h"
+#include "system_files.h"
+#include "temporary_file.h"
+
+#include <memory>
+#include <vector>
+
+namespace tarvanel {
+namespace {
+
+using sys::Outcome;
+using sys::Status;
+
+enum class Plan {
+    NewFile,     // a private temporary file beside it takes the free name at commit
+    Replacement, // the same, put in place of the existing file, which keeps its access
+    InPlace,     // collected in a temporary file, copied into the existing file at commit
+    Stream,      // a pipe, a device or an open descriptor, written as the bytes come
+};
+
+constexpr const char* kNameTaken = "another file took its name while it was written";
+
+} // namespace
+
+struct Destination::State {
+    // The path as given, for messages.
+    std::string path;
+    Accept accept = Accept::Any;
+    Plan plan = Plan::NewFile;
+    sys::Target target;
+    sys::Place place;   // the target's folder and name
+    sys::Place scratch; // where an in-place copy's content waits, when not beside it
+    TemporaryFile temp;
+
+    State(const std::string& given, Accept what) : path(given), accept(what) {
+        require(sys::OpenTarget(path, target));
+        switch (target.kind) {
+        case sys::TargetKind::Missing:
+            require(sys::PlaceOf(path, target, place));
+            require(temp.make(place, place.name, sys::Access::AsNewFile));
+            plan = Plan::NewFile;
+            return;
+        case sys::TargetKind::Stream:
+            if (accept == Accept::WholeRegularFile) {
+                refuse("not a regular file");
+            }
+            require(sys::PrepareStream(target));
+            plan = Plan::Stream;
+            return;
+        case sys::TargetKind::File:
+            planExisting();
+            return;
+        }
+    }
+
+    // An open descriptor, written as it is.
+    State(int fd, const std::string& name) : path(name), plan(Plan::Stream) {
+        target.kind = sys::TargetKind::Stream;
+        require(sys::DescriptorHandle(fd, target.file));
+        require(sys::IdOf(target.file, target.id));
+    }
+
+    void planExisting() {
+        if (const Status found = sys::PlaceOf(path, target, place); !found) {
+            planInPlace("its folder cannot be found: " + sys::ReasonOf(found));
+            return;
+        }
+        if (const Status allowed = sys::AllowsReplacement(place); !allowed) {
+            planInPlace(sys::ReasonOf(allowed));
+            return;
+        }
+        if (const Status made = temp.make(place, place.name, sys::Access::Private); !made) {
+            if (made.outcome != Outcome::Denied) {
+                refuse(sys::ReasonOf(made));
+            }
+            planInPlace(sys::ReasonOf(made));
+            return;
+        }
+        plan = Plan::Replacement;
+    }
+
+    // The new content is collected elsewhere and copied in only at commit, when the data
+    // was read to its end and everything else has succeeded: beside the file where a
+    // temporary file can be made there, else in the user's folder for temporary files.
+    void planInPlace(const std::string& why) {
+        if (accept == Accept::WholeRegularFile) {
+            refuse(why);
+        }
+        require(sys::OpenToWriteInPlace(path, target));
+        if (!temp.made()) {
+            require(sys::UserTemporaryFolder(scratch));
+            require(temp.make(scratch, place.name.empty() ? "page" : place.name,
+                              sys::Access::Private));
+        }
+        plan = Plan::InPlace;
+    }
+
+    void write(const char* data, std::size_t size) {
+        const sys::Handle& to = plan == Plan::Stream ? target.file : temp.handle();
+        if (const Status written = sys::WriteAll(to, data, size); !written) {
+            throw FileError::writeFailed(sys::ReasonOf(written));
+        }
+    }
+
+    void commit(bool synced, const std::function<bool()>& keepWaiting) {
+        switch (plan) {
+        case Plan::NewFile:
+            syncIf(synced, temp.handle());
+            nameTaken(temp.takeNewName(place));
+            syncFolderIf(synced);
+            break;
+        case Plan::Replacement:
+            syncIf(synced, temp.handle());
+            if (keepAccess() && replace()) {
+                syncFolderIf(synced);
+            } else {
+                copyIn(synced, keepWaiting);
+            }
+            break;
+        case Plan::InPlace:
+            copyIn(synced, keepWaiting);
+            break;
+        case Plan::Stream:
+            if (synced && !target.pipe) {
+                if (const Status done = sys::Sync(target.file);
+                    !done && done.outcome != Outcome::NotSupported) {
+                    throw FileError::writeFailed(sys::ReasonOf(done));
+                }
+            }
+            break;
+        }
+        if (const Status closed = temp.close(); !closed) {
+            throw FileError::writeFailed(sys::ReasonOf(closed));
+        }
+        if (const Status closed = target.file.close(); !closed) {
+            throw FileError::writeFailed(sys::ReasonOf(closed));
+        }
+    }
+
+    // Gives the new content the old file's access, as the shell's write leaves it; false
+    // where that cannot be done exactly, so that the page is written into the file itself.
+    // The temporary file stays private until now.
+    bool keepAccess() {
+        const Status kept = sys::KeepAccessOf(target, temp.handle());
+        if (kept) {
+            return true;
+        }
+        if (kept.outcome != Outcome::Denied) {
+            refuse(sys::ReasonOf(kept));
+        }
+        turnToInPlace(kept);
+        return false;
+    }
+
+    // The replacement cannot be done, but the file may still be written in place.
+    void turnToInPlace(const Status& why) {
+        if (accept == Accept::WholeRegularFile) {
+            refuse(sys::ReasonOf(why));
+        }
+        if (const Status opened = sys::OpenToWriteInPlace(path, target); !opened) {
+            refuse(sys::ReasonOf(opened));
+        }
+    }
+
+    // Puts the temporary file in the target's place; false where the system refuses the
+    // replacement but lets the file be written, so that it is written in place.
+    bool replace() {
+        Status replaced;
+        {
+            // The few calls that swap the names are never cut in the middle.
+            InterruptionsHeld held;
+            replaced = temp.replace(place, target);
+        }
+        if (replaced) {
+            return true;
+        }
+        if (replaced.outcome == Outcome::Changed) {
+            refuse(kNameTaken);
+        }
+        if (replaced.outcome != Outcome::Denied) {
+            refuse(sys::ReasonOf(replaced));
+        }
+        // A sticky folder lets nobody but the owner replace a file, though others may
+        // write it.
+        turnToInPlace(replaced);
+        return false;
+    }
+
+    // Copies the finished content into the target itself under an exclusive lock, so
+    // that writers of the same file take turns instead of mixing their pages. The wait
+    // for the lock can be ended by an interruption or by the caller; the copy, once
+    // started, cannot, so that an interruption never leaves the page half-copied. Each
+    // part copied is freed in the temporary file, so that the copy needs room for one
+    // page, as a shell's ">" does.
+    void copyIn(bool synced, const std::function<bool()>& keepWaiting) {
+        plan = Plan::InPlace;
+        for (;;) {
+            const Status locked = sys::TryLock(target.file);
+            if (locked) {
+                break;
+            }
+            if (locked.outcome != Outcome::Exists) {
+                refuse("it cannot be locked: " + sys::ReasonOf(locked));
+            }
+            if (keepWaiting && !keepWaiting()) {
+                refuse("the wait for another program's lock on it was ended");
+            }
+            sys::Pause();
+        }
+        struct Unlock {
+            const sys::Handle& file;
+            ~Unlock() { sys::Unlock(file); }
+        } unlock{target.file};
+        InterruptionsHeld held;
+        const sys::Handle& from = temp.handle();
+        if (const Status emptied = sys::Truncate(target.file); !emptied) {
+            throw FileError::writeFailed(sys::ReasonOf(emptied));
+        }
+        std::vector<char> buffer(1 << 20);
+        for (std::uint64_t at = 0;;) {
+            std::size_t n = 0;
+            if (const Status read = sys::ReadAt(from, at, buffer.data(), buffer.size(), n); !read) {
+                throw FileError::writeFailed(sys::ReasonOf(read));
+            }
+            if (n == 0) {
+                break;
+            }
+            if (const Status written = sys::WriteAt(target.file, at, buffer.data(), n); !written) {
+                throw FileError::writeFailed(sys::ReasonOf(written));
+            }
+            sys::FreeRange(from, at, n);
+            at += n;
+        }
+        syncIf(synced, target.file);
+    }
+
+    void syncIf(bool synced, const sys::Handle& file) const {
+        if (synced) {
+            if (const Status done = sys::Sync(file); !done) {
+                throw FileError::writeFailed(sys::ReasonOf(done));
+            }
+        }
+    }
+
+    void syncFolderIf(bool synced) const {
+        if (synced) {
+            if (const Status done = sys::SyncFolder(place); !done) {
+                throw FileError::writeFailed(sys::ReasonOf(done));
+            }
+        }
+    }
+
+    void nameTaken(const Status& status) const {
+        if (!status) {
+            refuse(status.outcome == Outcome::Exists ? kNameTaken : sys::ReasonOf(status));
+        }
+    }
+
+    void require(const Status& status) const {
+        if (!status) {
+            refuse(sys::ReasonOf(status));
+        }
+    }
+
+    [[noreturn]] void refuse(const std::string& reason) const {
+        throw FileError::cannotCreate(path, reason);
+    }
+};
+
+Destination::Destination(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+Destination::Destination(const std::string& path, Accept accept)
+    : state_(std::make_unique<State>(path, accept)) {}
+
+Destination Destination::descriptor(int fd, const std::string& name) {
+    return Destination(std::make_unique<State>(fd, name));
+}
+
+Destination::Destination(Destination&& other) noexcept = default;
+Destination::~Destination() = default;
+
+void Destination::write(const char* data, std::size_t size) {
+    state_->write(data, size);
+}
+
+void Destination::commit(bool synced, const std::function<bool()>& keepWaiting) {
+    state_->commit(synced, keepWaiting);
+}
+
+bool Destination::isFileOf(const InputFile& input) const {
+    sys::FileId read;
+    return state_->plan != Plan::NewFile && input.handle() != sys::Handle::kNone &&
+           sys::IdOf(sys::Handle(input.handle(), false), read) && read == state_->target.id;
+}
+
+} // namespace tarvanel

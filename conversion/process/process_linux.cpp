@@ -1,0 +1,107 @@
+// The Linux side of the process: its arguments, its standard streams and console text,
+// its interruptions, and where it lives.
+#include "file_io.h"
+#include "interruptions.h"
+#include "process_io.h"
+#include "system_files.h"
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace tarvanel {
+namespace {
+
+extern "C" void onInterruption(int signal) {
+    Interrupted(signal);
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>> CommandLineArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+std::optional<std::string> TextForPage(std::string_view argument) {
+    return std::string(argument);
+}
+
+bool WriteText(int fd, std::string_view text) {
+    return static_cast<bool>(sys::WriteAll(sys::Handle(fd, false), text.data(), text.size()));
+}
+
+void UseBinaryStandardStreams() {
+    // Linux streams are bytes already.
+}
+
+void EndQuietlyWhenTheReaderGoes() {
+    ::signal(SIGPIPE, SIG_DFL);
+}
+
+void RemoveTemporaryFilesOn(Interruptions interruptions) {
+    struct sigaction action {};
+    action.sa_handler = onInterruption;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    const std::initializer_list<int> terminal = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
+    const std::initializer_list<int> session = {SIGHUP, SIGTERM};
+    const auto& signals = interruptions == Interruptions::Terminal ? terminal : session;
+    for (const int signal : signals) {
+        sigaddset(&action.sa_mask, signal); // one handler at a time
+    }
+    for (const int signal : signals) {
+        ::sigaction(signal, &action, nullptr);
+    }
+    // A write beyond the file size limit then fails with EFBIG and is reported like any
+    // other failed write, with the temporary file removed.
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::string ExecutablePath() {
+    char path[PATH_MAX + 1];
+    const ssize_t n = ::readlink("/proc/self/exe", path, PATH_MAX);
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+std::string_view FolderSeparators() {
+    return "/";
+}
+
+std::optional<std::string> PerUserSettingsFolder(const std::string& programDirectory) {
+    // The copy installed for every user of the machine, where they may not write.
+    if (programDirectory != TARVANEL_INSTALL_BINDIR "/") {
+        return std::string();
+    }
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (configHome != nullptr && configHome[0] == '/') {
+        return std::string(configHome) + "/tarvanel/";
+    }
+    if (home != nullptr && home[0] != '\0') {
+        return std::string(home) + "/.config/tarvanel/";
+    }
+    // Without HOME (a service, env -i), the home folder the password database names:
+    // never the program folder that every user shares.
+    if (const passwd* user = ::getpwuid(::geteuid());
+        user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/') {
+        return std::string(user->pw_dir) + "/.config/tarvanel/";
+    }
+    return std::nullopt;
+}
+
+std::string_view ReasonForOwnDataFile() {
+    return "it is the data file";
+}
+
+std::string_view ReasonForSettingsFile() {
+    return "it is the settings file";
+}
+
+std::string_view ReasonForNoHomeFolder() {
+    return "the user has no home folder to keep it in";
+}
+
+} // namespace tarvanel
