@@ -528,20 +528,21 @@ Status Replace(const Place& place, const std::string& from, const Target& target
         return lastFailed();
     }
     // The two names are exchanged, so that the old file is replaced only while its name
-    // still holds it.
+    // still holds it. If another file had taken the name, the names are exchanged again
+    // until the hidden name holds either the old file, which is then removed as a rename
+    // over it would have removed it, or the run's own file, which is then left to be
+    // removed: whatever others do to the names meanwhile, no file but the old one is
+    // ever removed, and only by a run that put its page in its place.
     if (::renameat2(folder, from.c_str(), folder, to, RENAME_EXCHANGE) == 0) {
-        if (holds(folder, from, target.id)) {
-            ::unlinkat(folder, from.c_str(), 0); // the old file, under the hidden name now
-            return {};
-        }
-        // Another file took the name meanwhile: it is put back, and only a name that
-        // holds the run's own file is ever removed afterwards.
-        ::renameat2(folder, from.c_str(), folder, to, RENAME_EXCHANGE);
-        if (holds(folder, to, idOf(mine))) {
-            // Yet others moved the names again, and the new page stands under the name:
-            // it took the place of whatever a later writer put there, as a rename over
-            // it would have; that file is left under the hidden name, not removed.
-            return {};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (holds(folder, from, target.id)) {
+                ::unlinkat(folder, from.c_str(), 0);
+                return {};
+            }
+            if (holds(folder, from, idOf(mine))) {
+                break;
+            }
+            ::renameat2(folder, from.c_str(), folder, to, RENAME_EXCHANGE);
         }
         return Failure(Outcome::Changed, "another file took its name while it was written");
     }

@@ -8,11 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <set>
+#include <thread>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <atomic>
+#include <cstdio>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -412,6 +420,137 @@ TEST(OutputFile, WritersInPlaceTakeTurns) {
     EXPECT_EQ(result.find_first_not_of(result[0]), std::string::npos)
         << "a page mixed from several writers";
     EXPECT_EQ(dir.entryCount(), 1u);
+}
+
+// A page written in place waits for another program's lock on it. The wait ends at once
+// on an interruption, with the page as it was, and when the caller gives it up.
+TEST(OutputFile, EndsTheWaitForALockOnAnInterruption) {
+    TempDir dir;
+    const std::string page = dir.file("page.htm");
+    WriteBytes(page, "old page");
+    const int holder = ::open(page.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        RemoveTemporaryFilesOn(Interruptions::Terminal);
+        faults::Inject(faults::Call::CreateTemporary, EACCES); // as in a closed folder
+        OutputFile out(page);
+        out.write("new page");
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], "r", 1);
+        out.commit([&] { return true; });
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char r;
+    ASSERT_EQ(::read(ready[0], &r, 1), 1);
+    ::usleep(200'000); // well into the wait
+    const auto sent = std::chrono::steady_clock::now();
+    ::kill(child, SIGINT);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const auto waited = std::chrono::steady_clock::now() - sent;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT) << status;
+    EXPECT_LT(waited, std::chrono::seconds(2));
+    EXPECT_EQ(ReadBytes(page), "old page");
+
+    faults::Inject(faults::Call::CreateTemporary, EACCES);
+    OutputFile out(page);
+    faults::Clear();
+    out.write("new page");
+    int tries = 0;
+    try {
+        out.commit([&] { return ++tries < 3; });
+        ADD_FAILURE() << "wrote a page that another program holds locked";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.reason(), "the wait for another program's lock on it was ended");
+    }
+    EXPECT_EQ(tries, 3);
+    EXPECT_EQ(ReadBytes(page), "old page");
+    ::close(holder);
+    ::close(ready[0]);
+    EXPECT_EQ(dir.entryCount(), 1u);
+}
+
+// An interruption that lands on any thread of the process while a page is copied in place
+// on another (the window's run thread, say) waits for the copy to end: the page is never
+// left half-copied.
+TEST(OutputFile, HoldsAnInterruptionOnAnyThreadWhileCopyingInPlace) {
+    TempDir dir;
+    const std::string page = dir.file("page.htm");
+    const std::string oldPage(1 << 20, 'o');
+    const std::string newPage = std::string(96 << 20, 'n') + "end";
+    for (int round = 0; round < 3; ++round) {
+        WriteBytes(page, oldPage);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            RemoveTemporaryFilesOn(Interruptions::Session);
+            std::thread run([&] {
+                faults::Inject(faults::Call::CreateTemporary, EACCES); // as in a closed folder
+                OutputFile out(page, OutputFile::Durability::Unsynced);
+                out.write(newPage);
+                out.commit();
+            });
+            run.join();
+            ::_exit(0);
+        }
+        // Sent as soon as the copy has begun to change the page, to the process: the
+        // system gives it to whichever thread it likes, the idle main one among them.
+        struct stat st {};
+        for (int i = 0; i < 20000; ++i) {
+            if (::stat(page.c_str(), &st) == 0 && st.st_size != static_cast<off_t>(oldPage.size())) {
+                break;
+            }
+            ::usleep(100);
+        }
+        ::kill(child, SIGTERM);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+        const std::string result = ReadBytes(page);
+        EXPECT_TRUE(result == oldPage || result == newPage)
+            << "a page of " << result.size() << " bytes, round " << round;
+    }
+    EXPECT_EQ(dir.entryCount(), 1u);
+}
+
+// While another program keeps exchanging the page's name with another file's, a run
+// either replaces the file it opened or fails, and never removes or leaves a file.
+TEST(OutputFile, TouchesNoOtherFileWhileNamesAreExchanged) {
+    TempDir dir;
+    const std::string page = dir.file("page.htm");
+    const std::string other = dir.file("other.htm");
+    WriteBytes(page, "page 0");
+    WriteBytes(other, "other");
+    int failures = 0;
+    for (int round = 1; round <= 150; ++round) {
+        const std::multiset<std::string> before{ReadBytes(page), ReadBytes(other)};
+        std::atomic<bool> stop{false};
+        std::thread racer([&] {
+            while (!stop.load()) {
+                ::renameat2(AT_FDCWD, page.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+            }
+        });
+        const std::string content = "page " + std::to_string(round);
+        const bool written = ReplaceWith(page, content).empty();
+        stop = true;
+        racer.join();
+        ASSERT_EQ(dir.entryCount(), 2u) << "round " << round;
+        const std::multiset<std::string> after{ReadBytes(page), ReadBytes(other)};
+        if (written) {
+            // The new page took the place of one of the two.
+            EXPECT_EQ(after.count(content), 1u) << "round " << round;
+            std::multiset<std::string> kept = after;
+            kept.erase(kept.find(content));
+            EXPECT_EQ(before.count(*kept.begin()), 1u) << "round " << round;
+        } else {
+            ++failures;
+            EXPECT_EQ(after, before) << "round " << round;
+        }
+    }
+    std::printf("%d of 150 runs met a changed name and failed\n", failures);
 }
 
 // A page whose name was given to another file while it was written leaves both alone.
