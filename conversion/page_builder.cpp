@@ -79,6 +79,7 @@ class WatchedInput {
             throw RunCancelled();
         }
     }
+    std::uint64_t bytesRead() const { return read_; }
 
   private:
     InputFile& data_;
@@ -250,7 +251,9 @@ void RunConversion(InputFile& data, const std::function<OutputFile()>& openOutpu
     if (outputFailure) {
         throw *outputFailure;
     }
-    out->commit();
+    // A wait for another program's lock on a page written in place ends as the run does.
+    out->commit(carryOn ? std::function<bool()>([&] { return carryOn(watched.bytesRead()); })
+                        : std::function<bool()>());
 }
 
 namespace {

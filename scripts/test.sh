@@ -19,6 +19,13 @@ bash scripts/test-browser.sh build/test/bin/veskadel-cli
 # Pages on a FAT file system against the shell's (as root, through fusefat).
 bash scripts/test-fat.sh build/test/bin/veskadel-cli
 
+# Who may write a page, and what it becomes, against the shell's "cat new > page" by the
+# same user in a twin folder, on a seeded table of set-ups (as root).
+status=0
+python3 tests/conversion/access_against_shell.py build/test/bin/veskadel-cli \
+    "${ACCESS_CASES:-400}" "${ACCESS_SEED:-1}" || status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
+
 # The library's tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTARVANEL_BUILD_UI=OFF -DTARVANEL_BUILD_TESTS=ON \

@@ -575,6 +575,16 @@ Status KeepAccessOf(const Target& target, Handle& file) {
     if (!attributes) {
         return Failure(Outcome::Denied, "its extended attributes cannot be read");
     }
+    // Nothing the new file got from its folder (a default ACL) that the old one lacks.
+    if (const auto inherited = attributesOf(fd)) {
+        for (const auto& [name, value] : *inherited) {
+            const bool kept = std::any_of(attributes->begin(), attributes->end(),
+                                          [&](const auto& old) { return old.first == name; });
+            if (!kept && ::fremovexattr(fd, name.c_str()) != 0) {
+                return Failure(Outcome::Denied, "the attribute " + name + " cannot be left out");
+            }
+        }
+    }
     for (const auto& [name, value] : *attributes) {
         if (name == "security.capability") {
             continue;
