@@ -3,6 +3,7 @@
 #include "file_error.h"
 #include "file_io.h"
 #include "line_converter.h"
+#include "process_io.h"
 #include "target_frame.h"
 
 #include <algorithm>
@@ -203,12 +204,6 @@ void StreamWatchedPage(WatchedInput& data, OutputFile& out, const PageParts& par
 }
 
 } // namespace
-
-void StreamPage(InputFile& data, OutputFile& out, const PageParts& parts) {
-    const CarryOn always;
-    WatchedInput watched(data, always);
-    StreamWatchedPage(watched, out, parts);
-}
 
 void RunConversion(InputFile& data, const std::function<OutputFile()>& openOutput,
                    const PageParts& parts, const std::function<void()>& afterRead,

@@ -45,11 +45,8 @@ struct PageParts {
     std::string_view frame;
 };
 
-// The page: the header lines, "<UL>", one converted line per data line (empty where the
-// line matched no marker), "</UL>" and the footer lines, streamed from a data file into an output
-// as the data is read.
-void StreamPage(InputFile& data, OutputFile& out, const PageParts& parts);
-
+// The page is the header lines, "<UL>", one converted line per data line (empty where the
+// line matched no marker), "</UL>" and the footer lines.
 // Reads data to its end while streaming the page into a fresh output, closes data,
 // then calls afterRead, and only then puts the page in place of the output. When the
 // output cannot be created or written (reading then stops early), afterRead still runs

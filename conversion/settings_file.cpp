@@ -2,6 +2,7 @@
 
 #include "file_error.h"
 #include "file_io.h"
+#include "process_io.h"
 
 namespace tarvanel {
 namespace {

@@ -152,8 +152,16 @@ bool MakeFolders(const std::string& folder) {
     return !error && KindOf(folder) == PathKind::Folder;
 }
 
+std::string_view FolderSeparators() {
+    return sys::kFolderSeparators;
+}
+
+std::string_view FolderEnds() {
+    return sys::kFolderEnds;
+}
+
 std::string FolderOf(const std::string& path) {
-    const auto cut = path.find_last_of(FolderSeparators());
+    const auto cut = path.find_last_of(FolderEnds());
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 

@@ -83,6 +83,11 @@ struct FileId {
     bool operator==(const FileId&) const = default;
 };
 
+// The characters that separate folders in the system's paths, and those that end the
+// folder part of a path as a user may type it.
+extern const char kFolderSeparators[];
+extern const char kFolderEnds[];
+
 // ---- Reading -------------------------------------------------------------------------
 
 // Opens a file for reading, shared with other readers only: a regular file, or with

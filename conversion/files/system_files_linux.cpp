@@ -728,4 +728,7 @@ Status IdOf(const Handle& file, FileId& id) {
     return {};
 }
 
+const char kFolderSeparators[] = "/";
+const char kFolderEnds[] = "/";
+
 } // namespace tarvanel::sys

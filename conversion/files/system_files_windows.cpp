@@ -503,4 +503,7 @@ Status IdOf(const Handle& file, FileId& id) {
     return {};
 }
 
+const char kFolderSeparators[] = "\\";
+const char kFolderEnds[] = "\\/:";
+
 } // namespace tarvanel::sys

@@ -36,6 +36,7 @@ struct Destination::State {
     sys::Place place;   // the target's folder and name
     sys::Place scratch; // where an in-place copy's content waits, when not beside it
     TemporaryFile temp;
+    bool synced = false; // whether the commit waits for the disk
 
     State(const std::string& given, Accept what) : path(given), accept(what) {
         require(sys::OpenTarget(path, target));
@@ -62,7 +63,8 @@ struct Destination::State {
     State(int fd, const std::string& name) : path(name), plan(Plan::Stream) {
         target.kind = sys::TargetKind::Stream;
         require(sys::DescriptorHandle(fd, target.file));
-        require(sys::IdOf(target.file, target.id));
+        // A pipe has no file id everywhere; then it is no data file either.
+        sys::IdOf(target.file, target.id);
     }
 
     void planExisting() {
@@ -107,23 +109,24 @@ struct Destination::State {
         }
     }
 
-    void commit(bool synced, const std::function<bool()>& keepWaiting) {
+    void commit(bool durable, const std::function<bool()>& keepWaiting) {
+        synced = durable;
         switch (plan) {
         case Plan::NewFile:
-            syncIf(synced, temp.handle());
+            syncIf(temp.handle());
             nameTaken(temp.takeNewName(place));
-            syncFolderIf(synced);
+            syncFolderIf();
             break;
         case Plan::Replacement:
-            syncIf(synced, temp.handle());
+            syncIf(temp.handle());
             if (keepAccess() && replace()) {
-                syncFolderIf(synced);
+                syncFolderIf();
             } else {
-                copyIn(synced, keepWaiting);
+                copyIn(keepWaiting);
             }
             break;
         case Plan::InPlace:
-            copyIn(synced, keepWaiting);
+            copyIn(keepWaiting);
             break;
         case Plan::Stream:
             if (synced && !target.pipe) {
@@ -197,8 +200,7 @@ struct Destination::State {
     // started, cannot, so that an interruption never leaves the page half-copied. Each
     // part copied is freed in the temporary file, so that the copy needs room for one
     // page, as a shell's ">" does.
-    void copyIn(bool synced, const std::function<bool()>& keepWaiting) {
-        plan = Plan::InPlace;
+    void copyIn(const std::function<bool()>& keepWaiting) {
         for (;;) {
             const Status locked = sys::TryLock(target.file);
             if (locked) {
@@ -236,10 +238,10 @@ struct Destination::State {
             sys::FreeRange(from, at, n);
             at += n;
         }
-        syncIf(synced, target.file);
+        syncIf(target.file);
     }
 
-    void syncIf(bool synced, const sys::Handle& file) const {
+    void syncIf(const sys::Handle& file) const {
         if (synced) {
             if (const Status done = sys::Sync(file); !done) {
                 throw FileError::writeFailed(sys::ReasonOf(done));
@@ -247,7 +249,7 @@ struct Destination::State {
         }
     }
 
-    void syncFolderIf(bool synced) const {
+    void syncFolderIf() const {
         if (synced) {
             if (const Status done = sys::SyncFolder(place); !done) {
                 throw FileError::writeFailed(sys::ReasonOf(done));

@@ -41,4 +41,22 @@ void EndQuietlyWhenTheReaderGoes();
 // What a shell reports for a program that SIGPIPE ended.
 constexpr int kReaderGoneExitCode = 128 + 13;
 
+// ---- Where the program lives --------------------------------------------------------
+
+// The full path of the running executable; empty when the system does not tell.
+std::string ExecutablePath();
+// The folder, ending in a separator, where a copy of the program in programDirectory
+// keeps its settings per user because it is installed where users may not write; empty
+// for a copy that keeps them beside itself; nothing for an installed copy when the user
+// has no home folder. Linux: the configured install folder of programs, with "tarvanel/"
+// in $XDG_CONFIG_HOME, ~/.config or the password database's home folder; Windows: the
+// Program Files folders, with "Tarvanel\" in the user's roaming application data.
+std::optional<std::string> PerUserSettingsFolder(const std::string& programDirectory);
+// Why a page that is its own data file is refused, in the system's language.
+std::string_view ReasonForOwnDataFile();
+// Why a page that is the settings file is refused, in the system's language.
+std::string_view ReasonForSettingsFile();
+// Why an installed copy has no settings file, in the system's language.
+std::string_view ReasonForNoHomeFolder();
+
 } // namespace tarvanel

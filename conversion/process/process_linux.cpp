@@ -66,10 +66,6 @@ std::string ExecutablePath() {
     return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 
-std::string_view FolderSeparators() {
-    return "/";
-}
-
 std::optional<std::string> PerUserSettingsFolder(const std::string& programDirectory) {
     // The copy installed for every user of the machine, where they may not write.
     if (programDirectory != TARVANEL_INSTALL_BINDIR "/") {

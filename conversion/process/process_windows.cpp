@@ -186,11 +186,6 @@ std::string ExecutablePath() {
     }
 }
 
-std::string_view FolderSeparators() {
-    // Either separator, and a drive's colon, end a folder on Windows.
-    return "\\/:";
-}
-
 std::optional<std::string> PerUserSettingsFolder(const std::string& programDirectory) {
     std::wstring program;
     if (!ToWide(programDirectory, program)) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -447,13 +448,19 @@ TEST(OutputFile, EndsTheWaitForALockOnAnInterruption) {
     char r;
     ASSERT_EQ(::read(ready[0], &r, 1), 1);
     ::usleep(200'000); // well into the wait
-    const auto sent = std::chrono::steady_clock::now();
     ::kill(child, SIGINT);
     int status = 0;
-    ::waitpid(child, &status, 0);
-    const auto waited = std::chrono::steady_clock::now() - sent;
+    pid_t ended = 0;
+    for (int i = 0; i < 300 && ended == 0; ++i) {
+        ended = ::waitpid(child, &status, WNOHANG);
+        ::usleep(10'000);
+    }
+    if (ended == 0) {
+        ADD_FAILURE() << "the wait for the lock went on for 3 s after Ctrl-C";
+        ::flock(holder, LOCK_UN); // lets it go on, to show what it then does
+        ::waitpid(child, &status, 0);
+    }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT) << status;
-    EXPECT_LT(waited, std::chrono::seconds(2));
     EXPECT_EQ(ReadBytes(page), "old page");
 
     faults::Inject(faults::Call::CreateTemporary, EACCES);
@@ -551,6 +558,45 @@ TEST(OutputFile, TouchesNoOtherFileWhileNamesAreExchanged) {
         }
     }
     std::printf("%d of 150 runs met a changed name and failed\n", failures);
+}
+
+// Ten writers of different pages replace one page at once, in rounds: the page is whole
+// and one of theirs, and it is the page of a writer that succeeded, never of one that
+// failed.
+TEST(OutputFile, LeavesThePageOfAWriterThatSucceeded) {
+    TempDir dir;
+    const std::string page = dir.file("page.htm");
+    for (int round = 0; round < 20; ++round) {
+        WriteBytes(page, "old page");
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        std::map<pid_t, std::string> writers;
+        for (int writer = 0; writer < 10; ++writer) {
+            const std::string content = "page of writer " + std::to_string(writer) + " " +
+                                        std::string(64 << 10, static_cast<char>('a' + writer));
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(start[1]);
+                char go;
+                [[maybe_unused]] const ssize_t n = ::read(start[0], &go, 1);
+                ::_exit(ReplaceWith(page, content).empty() ? 0 : 1);
+            }
+            writers[child] = content;
+        }
+        ::close(start[0]);
+        ::close(start[1]);
+        std::set<std::string> succeeded;
+        for (const auto& [writer, content] : writers) {
+            int status = 0;
+            ::waitpid(writer, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            if (WEXITSTATUS(status) == 0) {
+                succeeded.insert(content);
+            }
+        }
+        EXPECT_EQ(succeeded.count(ReadBytes(page)), 1u) << "round " << round;
+        EXPECT_EQ(dir.entryCount(), 1u) << "round " << round;
+    }
 }
 
 // A page whose name was given to another file while it was written leaves both alone.

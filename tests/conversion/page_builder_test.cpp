@@ -372,9 +372,7 @@ TEST(AssemblePage, MatchesTheStreamedPage) {
     const std::string text = "<ITEM a,|b|>\nplain\n<SHOW =u|v>";
     WriteBytes(dir.file("d"), text);
     InputFile in(dir.file("d"));
-    OutputFile out(dir.file("o"));
-    StreamPage(in, out, parts);
-    out.commit();
+    RunConversion(in, [&] { return OutputFile(dir.file("o")); }, parts, [] {});
     EXPECT_EQ(SplitLines(ReadBytes(dir.file("o"))), AssemblePage(SplitLines(text), parts));
 }
 

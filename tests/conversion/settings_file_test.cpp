@@ -1,5 +1,6 @@
 #include "file_error.h"
 #include "file_io.h"
+#include "process_io.h"
 #include "settings_file.h"
 #include "test_support.h"
 
@@ -230,6 +231,28 @@ TEST_F(SettingsFileTest, NeverReplacesAFileThatCouldNotBeRead) {
     EXPECT_EQ(ReadBytes(location.path), stored);
     SaveSettings({"<P>new</P>"}, {}, location);
     EXPECT_EQ(LoadSettings(location).header, LineList({"<P>new</P>"}));
+}
+
+// An installed copy whose user has no home folder keeps no settings anywhere, and never
+// in the program folder that every user shares: loading and saving fail, saying why.
+TEST_F(SettingsFileTest, KeepsNoSettingsForAnInstalledCopyWithoutAHomeFolder) {
+    const SettingsLocation nowhere = SettingsLocationFor(dir.file(""), std::nullopt);
+    EXPECT_TRUE(nowhere.perUser);
+    try {
+        LoadSettings(nowhere);
+        ADD_FAILURE() << "loaded settings from nowhere";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.kind(), FileError::Kind::CannotOpen);
+        EXPECT_EQ(e.reason(), ReasonForNoHomeFolder());
+    }
+    try {
+        SaveSettings({"h"}, {"f"}, nowhere);
+        ADD_FAILURE() << "saved settings to nowhere";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.kind(), FileError::Kind::CannotCreate);
+        EXPECT_NE(e.reason().find(ReasonForNoHomeFolder()), std::string::npos);
+    }
+    EXPECT_EQ(dir.entryCount(), 0u);
 }
 
 TEST_F(SettingsFileTest, CreatesThePerUserFolderOnSave) {
