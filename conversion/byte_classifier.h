@@ -83,13 +83,17 @@ class ClassifiedText {
         return npos;
     }
 
-    // Makes the masks of the 64 bytes from index at on ready for bitsFrom().
-    void prepare(std::size_t at) {
+    // Makes the masks of the 64 bytes from index at on ready for wordsFrom(), and returns
+    // the index before which every later index is ready as well.
+    std::size_t prepare(std::size_t at) {
         const std::size_t block = at / 64;
         if (block - firstBlock_ >= blocks_ ||
             (block + 1 - firstBlock_ >= blocks_ && firstBlock_ + blocks_ < totalBlocks())) {
             loadFrom(block);
         }
+        // The last block of a window needs the next one, unless it is the text's last.
+        const std::size_t end = firstBlock_ + blocks_;
+        return end == totalBlocks() ? text_.size() : (end - 1) * 64;
     }
     // Bit i of words[c]: byte at + i is of class c; no bits past the text's end.
     // prepare(at) first.

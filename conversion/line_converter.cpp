@@ -2,6 +2,7 @@
 
 #include "target_frame.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -366,43 +367,81 @@ LineParts ParseDataLine(std::string_view line, ConvertScratch& scratch) {
     return parts;
 }
 
+namespace {
+
+// The room after a buffer's end, written through a pointer of its own and taken in large
+// steps, so that a line costs one comparison.
+class OutputRoom {
+  public:
+    explicit OutputRoom(ByteBuffer& out) : out_(out) {}
+    ~OutputRoom() { out_.resize(out_.size() + static_cast<std::size_t>(to_ - from_)); }
+
+    // Where the next need bytes may be written.
+    char* take(std::size_t need) {
+        if (static_cast<std::size_t>(end_ - to_) < need) {
+            out_.resize(out_.size() + static_cast<std::size_t>(to_ - from_));
+            const std::size_t step = std::max<std::size_t>(need, 1 << 16);
+            from_ = to_ = out_.roomFor(step);
+            end_ = to_ + step;
+        }
+        return to_;
+    }
+    // The bytes up to to are written.
+    void wrote(char* to) { to_ = to; }
+
+  private:
+    ByteBuffer& out_;
+    char* from_ = nullptr; // where out_'s size ends
+    char* to_ = nullptr;
+    char* end_ = nullptr;
+};
+
+} // namespace
+
 void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarget,
                           std::string_view frame, ConvertScratch& scratch) {
     const HtmlWriter writer(withTarget, frame, scratch.afterAddress);
     ClassifiedText classified(text, scratch.level);
+    OutputRoom room(out);
     const std::size_t n = text.size();
     for (std::size_t start = 0; start < n;) {
-        // All searches within the line keep to the masks from its start on.
+        // All searches within a line keep to the masks from its start on.
         classified.anchor(start);
-        classified.prepare(start);
-        std::uint64_t words[8];
-        classified.wordsFrom(start, words);
-        std::size_t end;
-        LineParts parts;
-        bool direct;
-        if (words[kLineEnd] != 0) {
-            end = start + static_cast<std::size_t>(std::countr_zero(words[kLineEnd]));
-            direct = ParseDirect(ShortLine(text, words, start, end - start), parts);
-        } else {
-            end = classified.first(kLineEnd, start, n);
-            if (end == npos) {
-                end = n;
+        const std::size_t ready = classified.prepare(start);
+        // The lines that start where the masks are ready.
+        do {
+            std::uint64_t words[8];
+            classified.wordsFrom(start, words);
+            std::size_t end;
+            LineParts parts;
+            bool direct;
+            if (words[kLineEnd] != 0) {
+                end = start + static_cast<std::size_t>(std::countr_zero(words[kLineEnd]));
+                direct = ParseDirect(ShortLine(text, words, start, end - start), parts);
+            } else {
+                classified.anchor(start);
+                end = classified.first(kLineEnd, start, n);
+                if (end == npos) {
+                    end = n;
+                }
+                direct = ParseDirect(AnyLine(classified, start, end), parts);
             }
-            direct = ParseDirect(AnyLine(classified, start, end), parts);
-        }
-        if (!direct) {
-            parts = ParseInSteps(text.substr(start, end - start), scratch);
-        }
-        // The pieces of a direct line lie within it, so wide copies of them read no further
-        // than kWide bytes past its end.
-        const bool wide = direct && n - end >= kWide;
-        char* const room = out.roomFor(writer.room(parts));
-        out.resize(out.size() + static_cast<std::size_t>(writer.write(room, parts, wide) - room));
-        // CR LF is one break.
-        start = end + 1;
-        if (start < n && text[end] == '\r' && text[start] == '\n') {
-            ++start;
-        }
+            if (!direct) {
+                parts = ParseInSteps(text.substr(start, end - start), scratch);
+            }
+            // The pieces of a direct line lie within it, so wide copies of them read no
+            // further than kWide bytes past its end.
+            const bool wide = direct && n - end >= kWide;
+            room.wrote(writer.write(room.take(writer.room(parts)), parts, wide));
+            // CR LF is one break.
+            const std::size_t next =
+                end + 1 + (end + 1 < n && text[end] == '\r' && text[end + 1] == '\n');
+            const bool longLine = words[kLineEnd] == 0;
+            start = next;
+            if (longLine) {
+                break; // its searches may have moved the masks
+            }
+        } while (start < ready);
     }
 }
 
