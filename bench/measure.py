@@ -8,9 +8,10 @@ python3 measure.py DATA HEADER FOOTER WORKDIR RUNS FLOOR NAME=CLI [NAME=CLI ...]
 
 Every command runs through sh -c and GNU time, so all pay for the shell and for
 replacing the output left by the previous run; with FRESH=1 in the environment the
-outputs are removed before each run, outside the timing. CPUS=LIST (as taskset takes it,
-such as 0) runs the commands on those processors only. Prints each run, then the medians,
-the paired ratios and each converter's peak resident memory.
+outputs are removed before each run, outside the timing, and with NULL=1 every command
+writes to /dev/null. CPUS=LIST (as taskset takes it, such as 0) runs the commands on those
+processors only. Prints each run, then the medians with the data's bytes per second, the
+paired ratios and each converter's peak resident memory.
 """
 import os
 import statistics
@@ -20,7 +21,7 @@ import time
 
 
 def timed(argv, rss_file, output):
-    if os.environ.get("FRESH") == "1" and os.path.exists(output):
+    if os.environ.get("FRESH") == "1" and output != os.devnull and os.path.exists(output):
         os.remove(output)
         os.sync()
     start = time.perf_counter()
@@ -39,14 +40,19 @@ def main():
     measure = ["/usr/bin/time", "-f", "%M", "-o", rss_file]
     if os.environ.get("CPUS"):
         measure = ["taskset", "-c", os.environ["CPUS"], *measure]
+    to_null = os.environ.get("NULL") == "1"
+
+    def output(name):
+        return os.devnull if to_null else os.path.join(work, name + ".out")
+
     commands = {
-        "cat": (["sh", "-c", 'exec "$@" > "$0"', os.path.join(work, "cat.out"), *measure,
-                 "cat", data], os.path.join(work, "cat.out")),
-        "floor": (["sh", "-c", 'exec "$@"', "sh", *measure, floor, data,
-                   os.path.join(work, "floor.out")], os.path.join(work, "floor.out")),
+        "cat": (["sh", "-c", 'exec "$@" > "$0"', output("cat"), *measure, "cat", data],
+                output("cat")),
+        "floor": (["sh", "-c", 'exec "$@"', "sh", *measure, floor, data, output("floor")],
+                  output("floor")),
     }
     for name, cli in converters:
-        out = os.path.join(work, name + ".out")
+        out = output(name)
         commands[name] = (["sh", "-c", 'exec "$@"', "sh", *measure, cli, "--header", header,
                            "--footer", footer, data, out], out)
     for argv, out in commands.values():
@@ -61,7 +67,11 @@ def main():
         print(f"run {i + 1}: " + ", ".join(f"{n} {t[-1]:.3f} s" for n, t in times.items()))
     size = os.path.getsize(data) / 1e6
     print(f"data: {size:.0f} MB, {runs} alternated runs")
-    print("medians: " + ", ".join(f"{n} {statistics.median(t):.3f} s" for n, t in times.items()))
+    print("medians: " + ", ".join(f"{n} {statistics.median(t):.3f} s "
+                                  f"({size / 1000 / statistics.median(t):.2f} GB/s)"
+                                  for n, t in times.items()))
+    print("spread (min-max): " + ", ".join(f"{n} {min(t):.3f}-{max(t):.3f} s"
+                                           for n, t in times.items()))
     for name, _ in converters:
         to_cat = statistics.median(v / c for v, c in zip(times[name], times["cat"]))
         to_floor = statistics.median(v / f for v, f in zip(times[name], times["floor"]))
