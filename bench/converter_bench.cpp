@@ -1,8 +1,12 @@
-// Google Benchmark of the line converter and the line splitter.
+// Google Benchmark of the line converter and the line splitter, at each scan level this
+// processor has, on typical data lines.
 #include "line_converter.h"
 #include "line_list.h"
+#include "stepwise_converter.h"
 
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 namespace {
 
@@ -13,45 +17,79 @@ const char* const kLines[] = {
     "</MENU>",
 };
 
-using Converter = void (*)(std::string&, std::string_view, bool, std::string_view,
-                           tarvanel::ConvertScratch&);
+// About a portion's worth of typical lines with CR LF ends.
+std::string TypicalText() {
+    std::string text;
+    while (text.size() < (1 << 18)) {
+        for (const char* line : kLines) {
+            text += line;
+            text += "\r\n";
+        }
+    }
+    return text;
+}
 
-void RunConverter(benchmark::State& state, Converter convert) {
+tarvanel::ScanLevel LevelOf(const benchmark::State& state) {
+    return static_cast<tarvanel::ScanLevel>(state.range(0));
+}
+
+void Levels(benchmark::internal::Benchmark* bench) {
+    for (const tarvanel::ScanLevel level : tarvanel::ScanLevelsHere()) {
+        bench->Arg(static_cast<int>(level));
+    }
+}
+
+// A portion converted as the page converts it.
+void BM_ConvertLines(benchmark::State& state) {
+    const std::string text = TypicalText();
+    tarvanel::ConvertScratch scratch;
+    scratch.level = LevelOf(state);
+    tarvanel::ByteBuffer out;
+    for (auto _ : state) {
+        out.resize(0);
+        tarvanel::AppendConvertedLines(out, text, true, "main", scratch);
+        benchmark::DoNotOptimize(out.view().data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ConvertLines)->Apply(Levels);
+
+// One line at a time, and the step-by-step form it must agree with.
+void BM_ConvertLine(benchmark::State& state) {
     tarvanel::ConvertScratch scratch;
     std::string out;
     std::size_t bytes = 0;
     for (auto _ : state) {
         for (const char* line : kLines) {
             out.clear();
-            convert(out, line, true, "main", scratch);
+            tarvanel::AppendConvertedLine(out, line, true, "main", scratch);
             benchmark::DoNotOptimize(out.data());
             bytes += std::char_traits<char>::length(line);
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
-
-// The converter as the page uses it, and the step-by-step form it must agree with.
-void BM_ConvertLine(benchmark::State& state) {
-    RunConverter(state, tarvanel::AppendConvertedLine);
-}
 BENCHMARK(BM_ConvertLine);
 
 void BM_ConvertLineStepwise(benchmark::State& state) {
-    RunConverter(state, tarvanel::AppendConvertedLineStepwise);
+    std::string out;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        for (const char* line : kLines) {
+            out.clear();
+            tarvanel::testing::AppendConvertedLineStepwise(out, line, true, "main");
+            benchmark::DoNotOptimize(out.data());
+            bytes += std::char_traits<char>::length(line);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_ConvertLineStepwise);
 
 void BM_LineSplitter(benchmark::State& state) {
-    std::string text;
-    while (text.size() < (1 << 20)) {
-        for (const char* line : kLines) {
-            text += line;
-            text += "\r\n";
-        }
-    }
+    const std::string text = TypicalText();
     for (auto _ : state) {
-        tarvanel::LineSplitter splitter;
+        tarvanel::LineSplitter splitter(LevelOf(state));
         std::size_t count = 0;
         auto emit = [&](std::string_view) { ++count; };
         for (std::size_t at = 0; at < text.size(); at += 65536) {
@@ -62,7 +100,7 @@ void BM_LineSplitter(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_LineSplitter);
+BENCHMARK(BM_LineSplitter)->Apply(Levels);
 
 } // namespace
 

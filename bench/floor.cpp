@@ -1,44 +1,36 @@
-// The floor a converter is measured against: the converter's own I/O with no conversion.
-// It reads DATA in 1 MiB blocks, writes the same bytes into an unnamed temporary file
-// beside OUT, then links that in under a temporary name and renames it over OUT.
+// The floor a converter is measured against: the converter's own file handling with no
+// conversion. It opens DATA and OUT with the library's InputFile and OutputFile exactly
+// as veskadel-cli does (so a page is replaced or created the way the converter replaces
+// or creates it), and copies the bytes across in the portions the converter reads them
+// in. /dev/null as OUT writes to the device as the converter does.
 // floor DATA OUT
+#include "file_error.h"
+#include "file_io.h"
+
 #include <cstdio>
-#include <fcntl.h>
+#include <memory>
 #include <string>
-#include <unistd.h>
-#include <vector>
+#include <string_view>
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fputs("usage: floor DATA OUT\n", stderr);
         return 2;
     }
-    const std::string out = argv[2];
-    const std::string folder =
-        out.find('/') == std::string::npos ? "." : out.substr(0, out.rfind('/'));
-    const int in = ::open(argv[1], O_RDONLY);
-    const int temp = ::open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
-    if (in < 0 || temp < 0) {
-        std::perror("floor");
-        return 1;
-    }
-    std::vector<char> buffer(1 << 20);
-    for (ssize_t n; (n = ::read(in, buffer.data(), buffer.size())) > 0;) {
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(temp, buffer.data() + done, static_cast<size_t>(n - done));
-            if (w <= 0) {
-                std::perror("floor");
-                return 1;
-            }
-            done += w;
+    try {
+        tarvanel::InputFile data(argv[1], tarvanel::InputFile::Accept::Any);
+        tarvanel::OutputFile out(argv[2], tarvanel::OutputFile::Durability::Unsynced);
+        // The size of the converter's portions.
+        constexpr std::size_t kPortion = 1 << 18;
+        const auto buffer = std::make_unique_for_overwrite<char[]>(kPortion);
+        while (const std::size_t n = data.read(buffer.get(), kPortion)) {
+            out.write(std::string_view(buffer.get(), n));
         }
-    }
-    const std::string self = "/proc/self/fd/" + std::to_string(temp);
-    const std::string named = out + ".floor.tmp";
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) != 0 ||
-        ::rename(named.c_str(), out.c_str()) != 0) {
-        std::perror("floor");
+        data.close();
+        out.commit();
+    } catch (const tarvanel::FileError& failure) {
+        std::fprintf(stderr, "floor: %s\n", failure.what());
         return 1;
     }
-    return ::close(temp) == 0 ? 0 : 1;
+    return 0;
 }

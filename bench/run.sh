@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Measures veskadel-cli against `cat DATA > OUT` and against the floor (bench/floor.cpp:
-# the converter's own I/O with no conversion) on a generated data file (100 MB unless
-# SIZE_MB says otherwise, 1000 for 1 GB) in RUNS alternated runs (default 9), prints the
-# median wall times, the ratios paired run by run and the peak memory, then runs the
-# Google Benchmark of the converter and the splitter. FRESH=1 removes the outputs before
-# each run, and CPUS=0 keeps both commands on one processor (see measure.py).
+# the converter's own file handling through the library, with no conversion) on a
+# generated data file (100 MB unless SIZE_MB says otherwise, 1000 for 1 GB) in RUNS
+# alternated runs (default 9), prints the median wall times, the ratios paired run by run
+# and the peak memory, then runs the Google Benchmark of the converter and the splitter.
+# FRESH=1 removes the outputs before each run, NULL=1 writes them all to /dev/null, and
+# CPUS=0 keeps the commands on one processor (see measure.py).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 ensure_packages cmake g++ make libbenchmark-dev python3 time

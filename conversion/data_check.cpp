@@ -76,26 +76,33 @@ std::string misreading(std::string_view piece, Place place) {
     return {};
 }
 
-// Where each marker stands in text, in order.
-std::vector<std::size_t> markerPlaces(std::string_view text) {
-    std::vector<std::size_t> places;
-    for (std::size_t at = text.find('<'); at != std::string_view::npos;
-         at = text.find('<', at + 1)) {
-        for (std::string_view marker : kMarkers) {
-            if (text.substr(at).starts_with(marker)) {
-                places.push_back(at);
-            }
+// Where each '<' of text stands, and each marker, in order; returns which markers there
+// are, as bits.
+unsigned findMarkers(std::string_view text, ScanLevel level, std::vector<std::size_t>& openings,
+                     std::vector<std::size_t>& markers) {
+    openings.clear();
+    markers.clear();
+    unsigned kinds = 0;
+    ClassifiedText classified(text, level);
+    for (std::size_t at = classified.first(kOpening, 0, text.size()); at != ClassifiedText::npos;
+         at = classified.first(kOpening, at + 1, text.size())) {
+        openings.push_back(at);
+        if (const unsigned marker = MarkerAt(text, at); marker != 0) {
+            kinds |= marker;
+            markers.push_back(at);
         }
     }
-    return places;
+    return kinds;
 }
 
-// The first spelling of a marker in the line that differs from it only in case.
-std::string_view wrongCaseMarker(std::string_view text) {
+// The first spelling of a marker in the line, at one of its '<', that differs from it
+// only in case.
+std::string_view wrongCaseMarker(std::string_view text, const std::vector<std::size_t>& openings) {
     for (std::string_view marker : kMarkers) {
-        for (std::size_t at = text.find('<');
-             at != std::string_view::npos && at + marker.size() <= text.size();
-             at = text.find('<', at + 1)) {
+        for (const std::size_t at : openings) {
+            if (at + marker.size() > text.size()) {
+                break;
+            }
             const std::string_view piece = text.substr(at, marker.size());
             if (piece != marker &&
                 std::equal(piece.begin(), piece.end(), marker.begin(), [](char a, char b) {
@@ -244,15 +251,15 @@ void DataChecker::line(std::string_view text) {
 
     // Each line is judged by what the page gets for it.
     const LineParts parts = ParseDataLine(text, scratch_);
-    const std::vector<std::size_t> markers = markerPlaces(text);
+    const std::vector<std::size_t>& markers = markers_;
+    const unsigned kinds = findMarkers(text, scratch_.level, openings_, markers_);
     // What stands before the marker only matters where it changes the entry.
     if (!markers.empty() && markers.front() > 0 &&
         !sameEntry(parts, ParseDataLine(text.substr(markers.front()), fromMarker_))) {
         finding("what stands before the marker changes the entry: the page gets another "
                 "label or address than the marker alone gives; start the line with the marker");
     }
-    const bool emptyBranch = text.find("<MENU") != std::string_view::npos &&
-                             text.find("</MENU>") != std::string_view::npos;
+    const bool emptyBranch = (kinds & kMenuMarker) != 0 && (kinds & kMenuEndMarker) != 0;
     if (emptyBranch) {
         finding("a heading menu and its </MENU> on one line: the page gets only </UL>, which "
                 "closes the list around it early; put </MENU> on a line of its own");
@@ -260,7 +267,7 @@ void DataChecker::line(std::string_view text) {
         finding("more than one marker on a line: the page gets one entry for it; put each "
                 "entry on a line of its own");
     }
-    const std::string_view wrongCase = wrongCaseMarker(text);
+    const std::string_view wrongCase = wrongCaseMarker(text, openings_);
     if (!wrongCase.empty()) {
         finding("marker in the wrong case: \"" + std::string(wrongCase) + "\"");
     }
@@ -304,7 +311,7 @@ void DataChecker::line(std::string_view text) {
             }
             pieces.push_back({"target", *page_.frame});
         }
-        const bool show = text.find("<SHOW") != std::string_view::npos;
+        const bool show = (kinds & kShowMarker) != 0;
         if (parts.address.empty()) {
             finding(show ? "entry has no address: it needs one between '=' and '|'"
                          : "entry has no address: it needs one between two '|'");

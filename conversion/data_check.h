@@ -75,6 +75,8 @@ class DataChecker {
     std::vector<Held> held_;
     std::vector<std::string> findings_; // the line's, while it is judged
     std::vector<Piece> pieces_;
+    std::vector<std::size_t> openings_; // where the line's '<' stand
+    std::vector<std::size_t> markers_;  // where its markers stand
 };
 
 } // namespace tarvanel

@@ -3,244 +3,219 @@
 #include "target_frame.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tarvanel {
 namespace {
 
-using Position = long long; // 1-based; 0 when absent
+constexpr auto npos = std::string_view::npos;
 
-class WorkingCopy {
+// The bytes of text from index from up to before index end; empty (at from) when end is
+// npos or not past from.
+std::string_view Between(std::string_view text, std::size_t from, std::size_t end) {
+    return {text.data() + from, end != npos && end > from ? end - from : 0};
+}
+
+// The first eight bytes of a piece, as a little-endian load of them gives them.
+constexpr std::uint64_t Word(std::string_view piece) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        word |= std::uint64_t{static_cast<unsigned char>(piece[i])} << (8 * i);
+    }
+    return word;
+}
+
+// MarkerAt, for this file's callers to inline: where eight bytes follow, all four markers
+// are compared at once.
+[[gnu::always_inline]] inline unsigned MarkerIn(std::string_view text, std::size_t at) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (text.size() - at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + at, sizeof word);
+            const std::uint64_t five = word & 0xFF'FFFF'FFFF;
+            return (five == Word("<ITEM") ? kItemMarker : 0) |
+                   (five == Word("<MENU") ? kMenuMarker : 0) |
+                   (five == Word("<SHOW") ? kShowMarker : 0) |
+                   ((word & 0xFF'FFFF'FFFF'FFFF) == Word("</MENU>") ? kMenuEndMarker : 0);
+        }
+    }
+    const std::string_view rest = text.substr(at);
+    return (rest.starts_with("<ITEM") ? kItemMarker : 0) |
+           (rest.starts_with("<MENU") ? kMenuMarker : 0) |
+           (rest.starts_with("<SHOW") ? kShowMarker : 0) |
+           (rest.starts_with("</MENU>") ? kMenuEndMarker : 0);
+}
+
+// The markers that stand in the line from index from to before end.
+unsigned MarkersIn(ClassifiedText& text, std::size_t from, std::size_t end) {
+    unsigned markers = 0;
+    for (std::size_t at = text.first(kOpening, from, end); at != npos;
+         at = text.first(kOpening, at + 1, end)) {
+        markers |= MarkerIn(text.text(), at);
+    }
+    return markers;
+}
+
+// A line of fewer than 64 bytes: the masks of all its bytes are one word per class, and
+// the first byte of a class is the lowest set bit of its word within the line.
+class ShortLine {
   public:
-    WorkingCopy(std::string& text, std::string_view line) : text_(text) { text_.assign(line); }
+    // words: the classes' words from the line's first byte on.
+    ShortLine(std::string_view text, const std::uint64_t (&words)[8], std::size_t start,
+              std::size_t length)
+        : text_(text), words_(words), start_(start), inLine_((std::uint64_t{1} << length) - 1) {}
 
-    Position position(std::string_view piece) const {
-        const auto i = text_.find(piece);
-        return i == std::string::npos ? 0 : static_cast<Position>(i) + 1;
+    std::string_view bytes() const { return text_; }
+    std::size_t start() const { return start_; }
+    // The first byte of class c at or after index from (in the text); npos when none.
+    std::size_t first(ByteClass c, std::size_t from) const {
+        const std::uint64_t bits = words_[c] & inLine_ & ~0ULL << (from - start_);
+        return bits != 0 ? start_ + static_cast<std::size_t>(std::countr_zero(bits)) : npos;
     }
-    bool contains(std::string_view piece) const { return text_.find(piece) != std::string::npos; }
-
-    // Appends characters from to to (1-based, both included); nothing when to < from.
-    void collect(std::string& into, Position from, Position to) const {
-        if (from < 1) {
-            from = 1;
+    unsigned markers() const {
+        unsigned markers = 0;
+        for (std::uint64_t at = words_[kOpening] & inLine_; at != 0; at &= at - 1) {
+            markers |= MarkerIn(text_, start_ + static_cast<std::size_t>(std::countr_zero(at)));
         }
-        if (to < from) {
-            return;
-        }
-        into.append(text_, static_cast<std::size_t>(from - 1),
-                    static_cast<std::size_t>(to - from + 1));
-    }
-
-    // The label runs from after the first blank to before the first comma; the address
-    // lies between the first two bars, and the first bar is removed on the way.
-    void collectLabelAndAddress(std::string& label, std::string& address) {
-        collect(label, position(" ") + 1, position(",") - 1);
-        const Position bar = position("|");
-        if (bar > 0) {
-            text_.erase(static_cast<std::size_t>(bar - 1), 1);
-        }
-        collect(address, bar, position("|") - 1);
+        return markers;
     }
 
   private:
-    std::string& text_;
+    std::string_view text_;
+    const std::uint64_t (&words_)[8];
+    std::size_t start_;
+    std::uint64_t inLine_;
 };
 
-using Form = LineForm;
-using Converted = LineParts;
+// Any line, searched through the window of masks.
+class AnyLine {
+  public:
+    AnyLine(ClassifiedText& text, std::size_t start, std::size_t end)
+        : text_(text), start_(start), end_(end) {}
 
-// Applies the marker steps one after another to a working copy: each step tests the
-// copy as the earlier steps left it and adds to the shared label and address, and the
-// last step that matches decides the form.
-Converted ConvertStepwise(std::string_view line, ConvertScratch& scratch) {
+    std::string_view bytes() const { return text_.text(); }
+    std::size_t start() const { return start_; }
+    std::size_t first(ByteClass c, std::size_t from) const { return text_.first(c, from, end_); }
+    unsigned markers() const { return MarkersIn(text_, start_, end_); }
+
+  private:
+    ClassifiedText& text_;
+    std::size_t start_;
+    std::size_t end_;
+};
+
+// Reads a line's parts straight off its masks, for every line whose steps cannot see each
+// other's work; returns false for the others. Those are the lines with both an item and
+// a menu marker, with a show marker after either (its step adds to their label and
+// address), or where removing the first bar could join a new marker out of the bytes
+// around it.
+template <class Line> bool ParseDirect(const Line& line, LineParts& parts) {
+    // Worked out in locals and stored at the end, so that the masks need not be read
+    // again after each store.
+    const std::string_view bytes = line.bytes();
+    const std::size_t start = line.start();
+    const std::string_view none = Between(bytes, start, npos);
+    const unsigned markers = line.markers();
+    LineForm form = LineForm::None;
+    std::string_view label = none;
+    std::string_view address = none;
+    if ((markers & (kItemMarker | kMenuMarker)) != 0) {
+        if ((markers & (kItemMarker | kMenuMarker)) == (kItemMarker | kMenuMarker) ||
+            (markers & kShowMarker) != 0) {
+            return false;
+        }
+        const std::size_t bar = line.first(kBar, start);
+        if (bar != npos) {
+            // A marker joined by removing the bar would start with a '<' at most six
+            // bytes before it; markers themselves hold no bar, so none can be broken.
+            const std::size_t opening = line.first(kOpening, bar - start >= 6 ? bar - 6 : start);
+            if (opening < bar) {
+                return false;
+            }
+            // The address ends at the bar after the removed one.
+            address = Between(bytes, bar + 1, line.first(kBar, bar + 1));
+        }
+        const std::size_t blank = line.first(kBlank, start);
+        label = Between(bytes, blank == npos ? start : blank + 1, line.first(kComma, start));
+        if ((markers & kMenuEndMarker) != 0) {
+            form = LineForm::MenuEnd;
+        } else if ((markers & kItemMarker) != 0) {
+            form = LineForm::Item;
+        } else {
+            form = address == "*" ? LineForm::Heading : LineForm::LargeItem;
+        }
+    } else if ((markers & kShowMarker) != 0) {
+        const std::size_t bar = line.first(kBar, start);
+        // An address from the first '=' on, and none when that comes after the bar.
+        const std::size_t equals = bar == npos ? npos : line.first(kEquals, start);
+        address = Between(bytes, equals == npos ? start : equals + 1, bar);
+        label = Between(bytes, bar == npos ? start : bar + 1, line.first(kClosing, start));
+        form = LineForm::Item;
+    } else if (markers != 0) {
+        form = LineForm::MenuEnd;
+    }
+    parts = {form, label, address};
+    return true;
+}
+
+// The lines ParseDirect leaves: the marker steps applied one after another to a working
+// copy, each step finding its pieces in the copy as the earlier steps left it and adding
+// to the shared label and address; the last step that matches decides the form.
+LineParts ParseInSteps(std::string_view line, ConvertScratch& scratch) {
+    std::string& work = scratch.work;
     std::string& label = scratch.label;
     std::string& address = scratch.address;
+    work.assign(line);
     label.clear();
     address.clear();
-    WorkingCopy work(scratch.work, line);
-
-    Form form = Form::None;
-    if (work.contains("<ITEM")) {
-        work.collectLabelAndAddress(label, address);
-        form = Form::Item;
+    auto markers = [&] {
+        ClassifiedText text(work, scratch.level);
+        return MarkersIn(text, 0, work.size());
+    };
+    // The item and the menu step: the label from after the first blank to before the
+    // first comma, the address between the first two bars, and the first bar removed,
+    // which may join a marker for the later steps.
+    auto labelAndAddress = [&] {
+        ClassifiedText text(work, scratch.level);
+        const std::size_t blank = text.first(kBlank, 0, work.size());
+        label += Between(work, blank == npos ? 0 : blank + 1, text.first(kComma, 0, work.size()));
+        if (const std::size_t bar = text.first(kBar, 0, work.size()); bar != npos) {
+            address += Between(work, bar + 1, text.first(kBar, bar + 1, work.size()));
+            work.erase(bar, 1);
+        }
+        return markers();
+    };
+    LineForm form = LineForm::None;
+    unsigned found = markers();
+    if ((found & kItemMarker) != 0) {
+        found = labelAndAddress();
+        form = LineForm::Item;
     }
-    if (work.contains("<MENU")) {
-        work.collectLabelAndAddress(label, address);
-        form = address == "*" ? Form::Heading : Form::LargeItem;
+    if ((found & kMenuMarker) != 0) {
+        found = labelAndAddress();
+        form = address == "*" ? LineForm::Heading : LineForm::LargeItem;
     }
-    if (work.contains("</MENU>")) {
-        form = Form::MenuEnd;
+    if ((found & kMenuEndMarker) != 0) {
+        form = LineForm::MenuEnd;
     }
-    if (work.contains("<SHOW")) {
-        const Position bar = work.position("|");
-        work.collect(address, work.position("=") + 1, bar - 1);
-        work.collect(label, bar + 1, work.position(">") - 1);
-        form = Form::Item;
+    if ((found & kShowMarker) != 0) {
+        ClassifiedText text(work, scratch.level);
+        const std::size_t bar = text.first(kBar, 0, work.size());
+        if (bar != npos) {
+            const std::size_t equals = text.first(kEquals, 0, work.size());
+            address += Between(work, equals == npos ? 0 : equals + 1, bar);
+        }
+        label += Between(work, bar == npos ? 0 : bar + 1, text.first(kClosing, 0, work.size()));
+        form = LineForm::Item;
     }
     return {form, label, address};
 }
 
-constexpr auto npos = std::string_view::npos;
-
-// The bytes from index from up to before index end; empty when end is npos or not
-// past from.
-std::string_view Between(std::string_view line, std::size_t from, std::size_t end) {
-    return end != npos && end > from ? line.substr(from, end - from) : std::string_view();
-}
-
-// What one forward pass over a line finds: the first of each byte the forms are cut at,
-// and which markers stand in it.
-struct Scan {
-    // The first blank, comma, '=' and '>', by the slot kSlot gives them.
-    std::size_t first[4] = {npos, npos, npos, npos};
-    std::size_t bars[2] = {npos, npos}; // the first two bars
-    int barCount = 0;
-    std::size_t lastOpening = npos; // the last '<' seen before the first bar
-    bool item = false, menu = false, menuEnd = false, show = false;
-
-    std::size_t blank() const { return first[0]; }
-    std::size_t comma() const { return first[1]; }
-    std::size_t equals() const { return first[2]; }
-    std::size_t closing() const { return first[3]; }
-    std::size_t bar() const { return bars[0]; }
-    std::size_t secondBar() const { return bars[1]; }
-
-    // Takes the byte c found at index at of line; line runs at least to the line's end.
-    void take(std::string_view line, std::size_t at, char c) {
-        const int slot = kSlot[static_cast<unsigned char>(c)];
-        if (slot >= 0) {
-            first[slot] = std::min(first[slot], at);
-        } else if (c == '|') {
-            if (barCount < 2) {
-                bars[barCount++] = at;
-            }
-        } else if (c == '<') {
-            takeOpening(line, at);
-        }
-    }
-
-    // A '<' at index at of line: a marker, perhaps, and perhaps one just before the bar.
-    void takeOpening(std::string_view line, std::size_t at) {
-        const std::string_view rest = line.substr(at);
-        item = item || rest.starts_with("<ITEM");
-        menu = menu || rest.starts_with("<MENU");
-        menuEnd = menuEnd || rest.starts_with("</MENU>");
-        show = show || rest.starts_with("<SHOW");
-        if (bars[0] == npos || at < bars[0]) {
-            lastOpening = at;
-        }
-    }
-
-    // A '<' in the six bytes before the first bar.
-    bool nearBar() const {
-        return bars[0] != npos && lastOpening != npos && lastOpening < bars[0] &&
-               lastOpening + 6 >= bars[0];
-    }
-
-  private:
-    static constexpr auto kSlot = [] {
-        std::array<signed char, 256> slots{};
-        slots.fill(-1);
-        slots[' '] = 0;
-        slots[','] = 1;
-        slots['='] = 2;
-        slots['>'] = 3;
-        return slots;
-    }();
-};
-
-// Gives the same result as ConvertStepwise, read straight off what the scan found, for
-// every line whose steps cannot see each other's work; returns false for the others.
-// Those are the lines with both an item and a menu marker, with a show marker after
-// either (its step adds to their label and address), or where removing the first bar
-// could join a new marker out of the bytes around it.
-bool ConvertDirect(std::string_view line, const Scan& found, Converted& result) {
-    if (found.item || found.menu) {
-        // A marker joined by removing the bar would start with a '<' at most six
-        // bytes before it; markers themselves hold no bar, so none can be broken.
-        if ((found.item && found.menu) || found.show || found.nearBar()) {
-            return false;
-        }
-        result.label = Between(line, found.blank() == npos ? 0 : found.blank() + 1, found.comma());
-        // The address ends at the bar after the removed one.
-        result.address = found.bar() == npos ? std::string_view()
-                                             : Between(line, found.bar() + 1, found.secondBar());
-        if (found.menuEnd) {
-            result.form = Form::MenuEnd;
-        } else if (found.item) {
-            result.form = Form::Item;
-        } else {
-            result.form = result.address == "*" ? Form::Heading : Form::LargeItem;
-        }
-        return true;
-    }
-    if (found.show) {
-        result.address =
-            found.bar() == npos
-                ? std::string_view()
-                : Between(line, found.equals() == npos ? 0 : found.equals() + 1, found.bar());
-        result.label = Between(line, found.bar() == npos ? 0 : found.bar() + 1, found.closing());
-        result.form = Form::Item;
-    } else if (found.menuEnd) {
-        result.form = Form::MenuEnd;
-    }
-    return true;
-}
-
-// Whether c is a byte that a line's form is cut at, or that ends a line.
-constexpr bool Notable(char c) {
-    return c == '<' || c == ' ' || c == ',' || c == '|' || c == '=' || c == '>' || c == '\r' ||
-           c == '\n';
-}
-
-// Hands every notable byte of text to take(index, byte), in order; SSE2 looks at sixteen
-// bytes at a time.
-template <class Take> void ForEachNotable(std::string_view text, Take&& take) {
-    const char* const data = text.data();
-    const std::size_t n = text.size();
-    std::size_t at = 0;
-#if defined(__SSE2__)
-    const __m128i wanted[] = {_mm_set1_epi8('<'),  _mm_set1_epi8(' '), _mm_set1_epi8(','),
-                              _mm_set1_epi8('|'),  _mm_set1_epi8('='), _mm_set1_epi8('>'),
-                              _mm_set1_epi8('\r'), _mm_set1_epi8('\n')};
-    for (; at + 16 <= n; at += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        __m128i hits = _mm_cmpeq_epi8(block, wanted[0]);
-        for (int i = 1; i < 8; ++i) {
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, wanted[i]));
-        }
-        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
-             mask &= mask - 1) {
-            const std::size_t i = at + static_cast<std::size_t>(std::countr_zero(mask));
-            take(i, data[i]);
-        }
-    }
-#endif
-    for (; at < n; ++at) {
-        if (Notable(data[at])) {
-            take(at, data[at]);
-        }
-    }
-}
-
-Converted Parse(std::string_view line, const Scan& found, ConvertScratch& scratch) {
-    Converted converted;
-    if (!ConvertDirect(line, found, converted)) {
-        converted = ConvertStepwise(line, scratch);
-    }
-    return converted;
-}
-
 // Hands the pieces of a line's HTML, in order, to put(std::string_view).
 template <class Put>
-void PutHtml(Put&& put, const Converted& line, bool withTarget, std::string_view frame) {
+void PutHtml(Put&& put, const LineParts& line, bool withTarget, std::string_view frame) {
     auto link = [&] {
         put(line.address);
         if (withTarget) {
@@ -251,164 +226,228 @@ void PutHtml(Put&& put, const Converted& line, bool withTarget, std::string_view
         put(line.label);
     };
     switch (line.form) {
-    case Form::None:
+    case LineForm::None:
         break;
-    case Form::Item:
+    case LineForm::Item:
         put("<LI><A HREF=\"");
         link();
         put("</A></LI>");
         break;
-    case Form::LargeItem:
+    case LineForm::LargeItem:
         put("<LI><FONT SIZE=+2><A HREF=\"");
         link();
         put("</A></FONT></LI>");
         break;
-    case Form::Heading:
+    case LineForm::Heading:
         put("<BR><FONT SIZE=+2>");
         put(line.label);
         put("</FONT><UL>");
         break;
-    case Form::MenuEnd:
+    case LineForm::MenuEnd:
         put("</UL>");
         break;
     }
 }
 
+// How far a piece copy may write past the piece's end.
+constexpr std::size_t kWide = 32;
+
+// A fixed piece of the HTML, padded so that it goes in one wide copy.
+struct FixedPiece {
+    char bytes[kWide];
+    std::size_t size;
+};
+constexpr FixedPiece Fixed(std::string_view text) {
+    FixedPiece piece{};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        piece.bytes[i] = text[i];
+    }
+    piece.size = text.size();
+    return piece;
+}
+constexpr FixedPiece kItemOpening = Fixed("<LI><A HREF=\"");
+constexpr FixedPiece kLargeItemOpening = Fixed("<LI><FONT SIZE=+2><A HREF=\"");
+constexpr FixedPiece kItemClosing = Fixed("</A></LI>\r\n");
+constexpr FixedPiece kLargeItemClosing = Fixed("</A></FONT></LI>\r\n");
+constexpr FixedPiece kHeadingOpening = Fixed("<BR><FONT SIZE=+2>");
+constexpr FixedPiece kHeadingClosing = Fixed("</FONT><UL>\r\n");
+constexpr FixedPiece kBranchEnd = Fixed("</UL>\r\n");
+constexpr FixedPiece kEmptyLine = Fixed("\r\n");
+
+// Writes the HTML of lines and their CR LF into room made for each, every piece in one
+// copy: the fixed ones, the label, the address and the end of the address with the
+// target after it.
+class HtmlWriter {
+  public:
+    HtmlWriter(bool withTarget, std::string_view frame, std::string& afterAddress) {
+        // With room to be read past its end.
+        afterAddress.assign("\"");
+        if (withTarget) {
+            afterAddress.append(" TARGET=\"").append(frame).append("\"");
+        }
+        afterAddress.append(">");
+        afterSize_ = afterAddress.size();
+        afterAddress.append(kWide, '\0');
+        after_ = afterAddress.data();
+    }
+
+    // The most that write() uses for a line.
+    std::size_t room(const LineParts& parts) const {
+        return parts.label.size() + parts.address.size() + afterSize_ + 64 + kWide;
+    }
+
+    // Writes the line at to, whose room() bytes may be written, and returns where it
+    // ends. wide: kWide bytes may be read from the start of the label and the address.
+    char* write(char* to, const LineParts& parts, bool wide) const {
+        auto fixed = [&to](const FixedPiece& piece) {
+            std::memcpy(to, piece.bytes, kWide);
+            to += piece.size;
+        };
+        auto piece = [&to](const char* from, std::size_t size, bool readable) {
+            // A short piece goes in one wide copy, which the next piece then cuts back.
+            if (size <= kWide && readable) {
+                std::memcpy(to, from, kWide);
+            } else if (size > 0) {
+                std::memcpy(to, from, size);
+            }
+            to += size;
+        };
+        auto link = [&] {
+            piece(parts.address.data(), parts.address.size(), wide);
+            piece(after_, afterSize_, true);
+            piece(parts.label.data(), parts.label.size(), wide);
+        };
+        switch (parts.form) {
+        case LineForm::None:
+            fixed(kEmptyLine);
+            break;
+        case LineForm::Item:
+            fixed(kItemOpening);
+            link();
+            fixed(kItemClosing);
+            break;
+        case LineForm::LargeItem:
+            fixed(kLargeItemOpening);
+            link();
+            fixed(kLargeItemClosing);
+            break;
+        case LineForm::Heading:
+            fixed(kHeadingOpening);
+            piece(parts.label.data(), parts.label.size(), wide);
+            fixed(kHeadingClosing);
+            break;
+        case LineForm::MenuEnd:
+            fixed(kBranchEnd);
+            break;
+        }
+        return to;
+    }
+
+  private:
+    const char* after_ = nullptr;
+    std::size_t afterSize_ = 0;
+};
+
 } // namespace
+
+unsigned MarkerAt(std::string_view text, std::size_t at) {
+    return MarkerIn(text, at);
+}
 
 void AppendHtml(std::string& out, const LineParts& line, bool withTarget, std::string_view frame) {
     PutHtml([&out](std::string_view piece) { out += piece; }, line, withTarget, frame);
 }
 
 LineParts ParseDataLine(std::string_view line, ConvertScratch& scratch) {
-    Scan found;
-    ForEachNotable(line, [&](std::size_t at, char c) { found.take(line, at, c); });
-    return Parse(line, found, scratch);
+    ClassifiedText text(line, scratch.level);
+    LineParts parts;
+    if (!ParseDirect(AnyLine(text, 0, line.size()), parts)) {
+        parts = ParseInSteps(line, scratch);
+    }
+    return parts;
 }
 
 namespace {
 
-// Splits text into lines and hands each line and what its form is to emit(line, parts),
-// in one pass over the bytes.
-template <class Emit>
-void ConvertLines(std::string_view text, ConvertScratch& scratch, Emit&& emit) {
-    // One pass over the bytes: the notable bytes of each line are taken as they come,
-    // and the line is converted when its break is reached.
-    const char* const data = text.data();
-    const std::size_t n = text.size();
-    std::size_t start = 0; // of the current line
-    Scan found;
-    auto finish = [&](std::size_t end) {
-        const std::string_view line = text.substr(start, end - start);
-        emit(line, Parse(line, found, scratch));
-        found = Scan();
-        // CR LF is one break.
-        start = end + 1 + (data[end] == '\r' && end + 1 < n && data[end + 1] == '\n' ? 1 : 0);
-    };
-    std::size_t at = 0;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time, a mask for each kind of notable byte; only the first of
-    // most kinds counts, so most blocks need a few instructions and no loop.
-    const __m128i blank = _mm_set1_epi8(' '), comma = _mm_set1_epi8(','),
-                  equals = _mm_set1_epi8('='), closing = _mm_set1_epi8('>'),
-                  bar = _mm_set1_epi8('|'), opening = _mm_set1_epi8('<'), cr = _mm_set1_epi8('\r'),
-                  lf = _mm_set1_epi8('\n');
-    auto mask = [](__m128i block, __m128i of) {
-        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, of)));
-    };
-    for (; at + 16 <= n; at += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        const unsigned kinds[4] = {mask(block, blank), mask(block, comma), mask(block, equals),
-                                   mask(block, closing)};
-        const unsigned bars = mask(block, bar);
-        const unsigned openings = mask(block, opening);
-        unsigned breaks = mask(block, cr) | mask(block, lf);
-        unsigned all = (kinds[0] | kinds[1] | kinds[2] | kinds[3] | bars | openings | breaks);
-        if (all == 0) {
-            continue;
-        }
-        for (;;) {
-            // The bits of the current line in this block: from its start to its break.
-            const unsigned from = start > at ? (start - at >= 16 ? 0u : ~0u << (start - at)) : ~0u;
-            breaks &= from;
-            const unsigned line = from & (breaks != 0 ? (breaks & (0u - breaks)) - 1 : ~0u);
-            const std::size_t base = at - start; // index in the line of the block's first byte
-            for (int k = 0; k < 4; ++k) {
-                if (const unsigned m = kinds[k] & line; m != 0 && found.first[k] == npos) {
-                    found.first[k] = base + static_cast<std::size_t>(std::countr_zero(m));
-                }
-            }
-            for (unsigned m = bars & line; m != 0 && found.barCount < 2; m &= m - 1) {
-                found.bars[found.barCount++] = base + static_cast<std::size_t>(std::countr_zero(m));
-            }
-            for (unsigned m = openings & line; m != 0; m &= m - 1) {
-                found.takeOpening(text.substr(start),
-                                  base + static_cast<std::size_t>(std::countr_zero(m)));
-            }
-            if (breaks == 0) {
-                break;
-            }
-            finish(at + static_cast<std::size_t>(std::countr_zero(breaks)));
-        }
-    }
-#endif
-    for (; at < n; ++at) {
-        if (at < start) {
-            continue; // the LF of a CR LF already taken
-        }
-        const char c = data[at];
-        if (c == '\r' || c == '\n') {
-            finish(at);
-        } else if (Notable(c)) {
-            found.take(text.substr(start), at - start, c);
-        }
-    }
-    if (start < n) {
-        const std::string_view line = text.substr(start);
-        emit(line, Parse(line, found, scratch));
-    }
-}
+// The room after a buffer's end, written through a pointer of its own and taken in large
+// steps, so that a line costs one comparison.
+class OutputRoom {
+  public:
+    explicit OutputRoom(ByteBuffer& out) : out_(out) {}
+    ~OutputRoom() { out_.resize(out_.size() + static_cast<std::size_t>(to_ - from_)); }
 
-// Writes the HTML of a line and its CR LF at to, which has room for it (LineRoom), and
-// returns where it ends.
-char* WriteHtml(char* to, const Converted& line, bool withTarget, std::string_view frame) {
-    auto put = [&to](std::string_view piece) {
-        // An empty piece may have no data at all, which memcpy must not be given.
-        if (!piece.empty()) {
-            std::memcpy(to, piece.data(), piece.size());
-            to += piece.size();
+    // Where the next need bytes may be written.
+    char* take(std::size_t need) {
+        if (static_cast<std::size_t>(end_ - to_) < need) {
+            out_.resize(out_.size() + static_cast<std::size_t>(to_ - from_));
+            const std::size_t step = std::max<std::size_t>(need, 1 << 16);
+            from_ = to_ = out_.roomFor(step);
+            end_ = to_ + step;
         }
-    };
-    PutHtml(put, line, withTarget, frame);
-    put("\r\n");
-    return to;
-}
+        return to_;
+    }
+    // The bytes up to to are written.
+    void wrote(char* to) { to_ = to; }
 
-// The most that WriteHtml writes for a line: its label and address, which are parts of
-// it, and the fixed pieces.
-std::size_t LineRoom(const Converted& parts, std::string_view frame) {
-    return parts.label.size() + parts.address.size() + frame.size() + 64;
-}
+  private:
+    ByteBuffer& out_;
+    char* from_ = nullptr; // where out_'s size ends
+    char* to_ = nullptr;
+    char* end_ = nullptr;
+};
 
 } // namespace
 
 void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarget,
                           std::string_view frame, ConvertScratch& scratch) {
-    ConvertLines(text, scratch, [&](std::string_view, const Converted& parts) {
-        char* const room = out.roomFor(LineRoom(parts, frame));
-        out.resize(out.size() +
-                   static_cast<std::size_t>(WriteHtml(room, parts, withTarget, frame) - room));
-    });
+    const HtmlWriter writer(withTarget, frame, scratch.afterAddress);
+    ClassifiedText classified(text, scratch.level);
+    OutputRoom room(out);
+    const std::size_t n = text.size();
+    for (std::size_t start = 0; start < n;) {
+        // All searches within a line keep to the masks from its start on.
+        classified.anchor(start);
+        const std::size_t ready = classified.prepare(start);
+        // The lines that start where the masks are ready.
+        do {
+            std::uint64_t words[8];
+            classified.wordsFrom(start, words);
+            std::size_t end;
+            LineParts parts;
+            bool direct;
+            if (words[kLineEnd] != 0) {
+                end = start + static_cast<std::size_t>(std::countr_zero(words[kLineEnd]));
+                direct = ParseDirect(ShortLine(text, words, start, end - start), parts);
+            } else {
+                classified.anchor(start);
+                end = classified.first(kLineEnd, start, n);
+                if (end == npos) {
+                    end = n;
+                }
+                direct = ParseDirect(AnyLine(classified, start, end), parts);
+            }
+            if (!direct) {
+                parts = ParseInSteps(text.substr(start, end - start), scratch);
+            }
+            // The pieces of a direct line lie within it, so wide copies of them read no
+            // further than kWide bytes past its end.
+            const bool wide = direct && n - end >= kWide;
+            room.wrote(writer.write(room.take(writer.room(parts)), parts, wide));
+            // CR LF is one break.
+            const std::size_t next =
+                end + 1 + (end + 1 < n && text[end] == '\r' && text[end + 1] == '\n');
+            const bool longLine = words[kLineEnd] == 0;
+            start = next;
+            if (longLine) {
+                break; // its searches may have moved the masks
+            }
+        } while (start < ready);
+    }
 }
 
 void AppendConvertedLine(std::string& out, std::string_view line, bool withTarget,
                          std::string_view frame, ConvertScratch& scratch) {
     AppendHtml(out, ParseDataLine(line, scratch), withTarget, frame);
-}
-
-void AppendConvertedLineStepwise(std::string& out, std::string_view line, bool withTarget,
-                                 std::string_view frame, ConvertScratch& scratch) {
-    AppendHtml(out, ConvertStepwise(line, scratch), withTarget, frame);
 }
 
 std::string ConvertLine(std::string_view line, bool withTarget) {

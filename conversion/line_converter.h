@@ -4,18 +4,22 @@
 #pragma once
 
 #include "byte_buffer.h"
+#include "byte_classifier.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace tarvanel {
 
 // Buffers that one converter call works in; reusing them across calls spares the
-// allocations when many lines are converted.
+// allocations when many lines are converted. level says how the bytes are scanned.
 struct ConvertScratch {
     std::string work;
     std::string label;
     std::string address;
+    std::string afterAddress;
+    ScanLevel level = BestScanLevel();
 };
 
 // Appends the HTML for line to out (nothing when the line matches no marker), with
@@ -30,12 +34,6 @@ void AppendConvertedLine(std::string& out, std::string_view line, bool withTarge
 void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarget,
                           std::string_view frame, ConvertScratch& scratch);
 
-// The same, worked out strictly step by step on a copy of the line, without the
-// shortcuts AppendConvertedLine takes for ordinary lines; tests and fuzzing hold the
-// two against each other.
-void AppendConvertedLineStepwise(std::string& out, std::string_view line, bool withTarget,
-                                 std::string_view frame, ConvertScratch& scratch);
-
 // What a data line converts to: its form, and for links and headings its label and
 // address, which view the line or scratch.
 enum class LineForm { None, Item, LargeItem, Heading, MenuEnd };
@@ -45,6 +43,11 @@ struct LineParts {
     std::string_view address;
 };
 LineParts ParseDataLine(std::string_view line, ConvertScratch& scratch);
+
+// The markers, as bits.
+inline constexpr unsigned kItemMarker = 1, kMenuMarker = 2, kMenuEndMarker = 4, kShowMarker = 8;
+// The marker that starts at index at of text, where a '<' stands; 0 for none.
+unsigned MarkerAt(std::string_view text, std::size_t at);
 
 // Appends the HTML for a line's parts, as AppendConvertedLine does.
 void AppendHtml(std::string& out, const LineParts& parts, bool withTarget, std::string_view frame);

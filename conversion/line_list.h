@@ -3,9 +3,9 @@
 #pragma once
 
 #include "byte_buffer.h"
+#include "byte_classifier.h"
 #include "file_io.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -15,10 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace tarvanel {
 
 // Splits bytes into lines as they arrive, chunk by chunk: CR LF is one break, every
@@ -26,6 +22,7 @@ namespace tarvanel {
 // whichever way the input is cut into chunks.
 class LineSplitter {
   public:
+    explicit LineSplitter(ScanLevel level = BestScanLevel()) : level_(level) {}
     // Hands every completed line to take(std::string_view). Returns false once a NUL
     // has ended the text; everything fed after that is ignored.
     template <class Take> bool feed(std::string_view chunk, Take&& take);
@@ -33,6 +30,7 @@ class LineSplitter {
     template <class Take> void finish(Take&& take);
 
   private:
+    ScanLevel level_;
     std::string partial_;  // start of a line that the previous chunk did not complete
     bool afterCr_ = false; // the previous byte was a CR, so a leading LF belongs to it
     bool hasPartial_ = false;
@@ -180,8 +178,6 @@ class LineList {
         const std::size_t start = i == 0 ? 0 : ends_[i - 1];
         return std::string_view(bytes_).substr(start, ends_[i] - start);
     }
-    // A copy of the lines, one string each.
-    std::vector<std::string> lines() const { return {begin(), end()}; }
     Iterator begin() const { return {this, 0}; }
     Iterator end() const { return {this, size()}; }
     bool operator==(const LineList&) const = default;
@@ -191,40 +187,15 @@ class LineList {
     std::vector<std::size_t> ends_;
 };
 
-// Index of the first CR, LF or NUL in text at or after from; text.size() if none.
-inline std::size_t FindLineEnd(std::string_view text, std::size_t from) {
-    const std::size_t n = text.size();
-#if defined(__SSE2__)
-    // Sixteen bytes at a time.
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i nul = _mm_setzero_si128();
-    for (; n - from >= 16; from += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
-        const __m128i ends =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
-                         _mm_cmpeq_epi8(bytes, nul));
-        if (const int hits = _mm_movemask_epi8(ends)) {
-            return from + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(hits)));
-        }
-    }
-#endif
-    while (from < n && text[from] != '\n' && text[from] != '\r' && text[from] != '\0') {
-        ++from;
-    }
-    return from;
-}
-
 template <class Take> bool LineSplitter::feed(std::string_view chunk, Take&& take) {
     if (ended_) {
         return false;
     }
     std::size_t start = 0;
-    std::size_t i = 0;
     if (afterCr_ && !chunk.empty()) {
         afterCr_ = false;
         if (chunk[0] == '\n') {
-            start = i = 1;
+            start = 1;
         }
     }
     auto complete = [&](std::size_t end) {
@@ -238,7 +209,8 @@ template <class Take> bool LineSplitter::feed(std::string_view chunk, Take&& tak
         }
     };
     const std::size_t n = chunk.size();
-    for (; (i = FindLineEnd(chunk, i)) < n; ++i) {
+    ClassifiedText classified(chunk, level_);
+    for (std::size_t i; (i = classified.first(kLineEnd, start, n)) != ClassifiedText::npos;) {
         const char c = chunk[i];
         if (c == '\0') {
             if (i > start || hasPartial_) {

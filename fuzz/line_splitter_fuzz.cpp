@@ -1,6 +1,7 @@
-// libFuzzer target: the streamed splitter, and the portions of the portion reader split
-// on their own, give the same lines as the whole-text split, whatever the chunking. The
-// first byte chooses the chunk sizes, the second the portion size.
+// libFuzzer target: the streamed splitter at every scan level this processor has, and the
+// portions of the portion reader split on their own, give the same lines as a plain
+// byte-by-byte split of the whole text, whatever the chunking. The first byte chooses the
+// chunk sizes, the second the portion size.
 #include "chunked_source.h"
 #include "line_list.h"
 #include "reference.h"
@@ -18,18 +19,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t step = data[0] % 7 + 1;
     const std::size_t portionSize = data[1] % 32 + 1;
     const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
-    const std::vector<std::string> whole = tarvanel::testing::SplitLines(text);
+    const std::vector<std::string> whole = tarvanel::testing::SplitLinesBytewise(text);
 
-    std::vector<std::string> streamed;
-    tarvanel::LineSplitter splitter;
-    auto take = [&](std::string_view line) { streamed.emplace_back(line); };
-    std::size_t chunk = step;
-    for (std::size_t at = 0; at < text.size(); at += chunk, chunk = chunk % 13 + step) {
-        splitter.feed(text.substr(at, chunk), take);
-    }
-    splitter.finish(take);
-    if (streamed != whole) {
-        std::abort();
+    for (const tarvanel::ScanLevel level : tarvanel::ScanLevelsHere()) {
+        std::vector<std::string> streamed;
+        tarvanel::LineSplitter splitter(level);
+        auto take = [&](std::string_view line) { streamed.emplace_back(line); };
+        std::size_t chunk = step;
+        for (std::size_t at = 0; at < text.size(); at += chunk, chunk = chunk % 13 + step) {
+            splitter.feed(text.substr(at, chunk), take);
+        }
+        splitter.finish(take);
+        if (streamed != whole) {
+            std::abort();
+        }
     }
 
     std::vector<std::string> portioned;

@@ -12,6 +12,11 @@
 
 namespace tarvanel::testing {
 
+// A copy of the lines of a list, one string each.
+inline std::vector<std::string> LinesOf(const LineList& list) {
+    return {list.begin(), list.end()};
+}
+
 // The same lines as feeding text to a LineSplitter in one piece.
 inline std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
@@ -19,6 +24,33 @@ inline std::vector<std::string> SplitLines(std::string_view text) {
     auto take = [&](std::string_view line) { lines.emplace_back(line); };
     splitter.feed(text, take);
     splitter.finish(take);
+    return lines;
+}
+
+// The lines of text by the line-break rules, read a byte at a time with no scan of the
+// library's: CR LF is one break, any other CR or LF ends a line, a NUL ends the text,
+// and a final break adds no empty line.
+inline std::vector<std::string> SplitLinesBytewise(std::string_view text) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool open = false; // a line has begun that no break has ended
+    for (std::size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            open = false;
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            line += c;
+            open = true;
+        }
+    }
+    if (open) {
+        lines.push_back(line);
+    }
     return lines;
 }
 

@@ -1,5 +1,6 @@
 #include "line_converter.h"
 #include "reference.h"
+#include "stepwise_converter.h"
 #include "target_frame.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,8 @@ const Case kCases[] = {
     {"<ITEM <SHOW=s|L,|x|>", false, "", "<LI><A HREF=\"L,sL,\"><SHOW=s|Lx|</A></LI>"},
     {"<ITEM a,<ME|NU |x|", false, "", "<LI><FONT SIZE=+2><A HREF=\"NU x\">aa</A></FONT></LI>"},
     {"<MENU a,</|MENU>|x|", false, "", "</UL>"},
+    // A bar removed six bytes after a '<' completes the longest marker.
+    {"<ITEM a,</MENU|>|x|", false, "", "</UL>"},
     {"<MENU a,<|SHOW=s|L>|x|", false, "", "<LI><A HREF=\"SHOW=ss\">aL</A></LI>"},
     {"<ITEM a,|x|><SHOW=s|L>", false, "", "<LI><A HREF=\"x\">a</A></LI>"},
     {"<ITEM a,|x|</MENU>", false, "", "</UL>"},
@@ -92,56 +95,98 @@ TEST(ConvertLine, KeepsNonAsciiBytesUnchanged) {
 
 TEST(AppendConvertedLine, AgreesWithTheStepwiseForm) {
     // Lines near the forms the shortcuts take, with the markers, blanks, commas and bars
-    // in every order.
+    // in every order, scanned at every level this processor has.
     const std::string pieces[] = {"<ITEM", "<MENU", "</MENU>", "<SHOW", " ", ",", "|",
                                   "=",     ">",     "*",       "ab",    "<", "<|"};
-    ConvertScratch scratch;
-    auto check = [&](const std::string& line) {
-        for (bool withTarget : {false, true}) {
-            std::string fast;
-            std::string stepwise;
-            AppendConvertedLine(fast, line, withTarget, "f", scratch);
-            AppendConvertedLineStepwise(stepwise, line, withTarget, "f", scratch);
-            ASSERT_EQ(fast, stepwise) << "line: " << line;
-        }
-    };
-    for (const auto& a : pieces) {
-        for (const auto& b : pieces) {
-            for (const auto& c : pieces) {
-                for (const auto& d : pieces) {
-                    check(a + b + c + d);
-                    check(a + " x," + b + c + "|" + d);
+    for (const ScanLevel level : ScanLevelsHere()) {
+        ConvertScratch scratch;
+        scratch.level = level;
+        auto check = [&](const std::string& line) {
+            for (bool withTarget : {false, true}) {
+                std::string fast;
+                std::string stepwise;
+                AppendConvertedLine(fast, line, withTarget, "f", scratch);
+                testing::AppendConvertedLineStepwise(stepwise, line, withTarget, "f");
+                ASSERT_EQ(fast, stepwise) << "line: " << line << ", level " << int(level);
+            }
+        };
+        for (const auto& a : pieces) {
+            for (const auto& b : pieces) {
+                for (const auto& c : pieces) {
+                    for (const auto& d : pieces) {
+                        check(a + b + c + d);
+                        check(a + " x," + b + c + "|" + d);
+                    }
                 }
             }
         }
-    }
-    for (const Case& c : kCases) {
-        check(c.line);
+        for (const Case& c : kCases) {
+            check(c.line);
+        }
     }
 }
 
+// What the one-pass conversion of text must give: the step-by-step form's HTML for each
+// of the lines it splits into, each followed by CR LF.
+std::string StepwiseLines(const std::string& text, bool withTarget) {
+    std::string expected;
+    for (const std::string& line : testing::SplitLinesBytewise(text)) {
+        testing::AppendConvertedLineStepwise(expected, line, withTarget, "f");
+        expected += "\r\n";
+    }
+    return expected;
+}
+
 // Whole texts converted in one pass give, line for line, what the step-by-step form gives
-// for the lines they split into, at every alignment of the lines and with every break.
+// for the lines they split into, at every alignment of the lines, with every break and
+// at every scan level.
 TEST(AppendConvertedLines, AgreesWithTheStepwiseFormLineForLine) {
     const std::string pieces[] = {"<ITEM", "<MENU", "</MENU>", "<SHOW", " ",  ",",  "|",  "=",
                                   ">",     "*",     "ab",      "<",     "<|", "\r", "\n", "\r\n"};
-    std::mt19937 random(19);
-    ConvertScratch scratch;
-    for (int round = 0; round < 20000; ++round) {
-        std::string text(random() % 24, 'x'); // shifts the lines against the blocks
-        const int count = static_cast<int>(random() % 12);
-        for (int i = 0; i < count; ++i) {
-            text += pieces[random() % std::size(pieces)];
+    for (const ScanLevel level : ScanLevelsHere()) {
+        std::mt19937 random(19);
+        ConvertScratch scratch;
+        scratch.level = level;
+        for (int round = 0; round < 20000; ++round) {
+            std::string text(random() % 24, 'x'); // shifts the lines against the blocks
+            const int count = static_cast<int>(random() % 12);
+            for (int i = 0; i < count; ++i) {
+                text += pieces[random() % std::size(pieces)];
+            }
+            const bool withTarget = round % 2 == 0;
+            ByteBuffer onePass;
+            AppendConvertedLines(onePass, text, withTarget, "f", scratch);
+            ASSERT_EQ(onePass.view(), StepwiseLines(text, withTarget))
+                << "text: " << ::testing::PrintToString(text) << ", level " << int(level);
         }
-        const bool withTarget = round % 2 == 0;
-        ByteBuffer onePass;
-        AppendConvertedLines(onePass, text, withTarget, "f", scratch);
-        std::string expected;
-        for (const std::string& line : testing::SplitLines(text)) {
-            AppendConvertedLineStepwise(expected, line, withTarget, "f", scratch);
-            expected += "\r\n";
+    }
+}
+
+// Texts of many KiB, whose lines cross the windows of masks the converter keeps, among
+// them lines longer than a window and pieces that start in one and end in another.
+TEST(AppendConvertedLines, AgreesWithTheStepwiseFormAcrossWindows) {
+    const std::string shortPieces[] = {
+        "<ITEM a b,|x.htm|y|>\r\n", "<MENU Top,|*|>\n", "</MENU>\r", "<SHOW URL=n.htm|News>\r\n",
+        std::string(70, 'x'),       "<IT|EM <ITEM q,|", "=<SHOW|>"};
+    const std::string longPieces[] = {std::string(5000, ' '), std::string(9000, ','),
+                                      std::string(4100, 'y') + "|"};
+    for (const ScanLevel level : ScanLevelsHere()) {
+        std::mt19937 random(7);
+        ConvertScratch scratch;
+        scratch.level = level;
+        for (int round = 0; round < 60; ++round) {
+            std::string text(random() % 64, 'x');
+            const int count = static_cast<int>(random() % 400);
+            for (int i = 0; i < count; ++i) {
+                text += random() % 20 == 0 ? longPieces[random() % std::size(longPieces)]
+                                           : shortPieces[random() % std::size(shortPieces)];
+            }
+            const bool withTarget = round % 2 == 0;
+            ByteBuffer onePass;
+            AppendConvertedLines(onePass, text, withTarget, "f", scratch);
+            ASSERT_EQ(onePass.view(), StepwiseLines(text, withTarget))
+                << "round " << round << ", level " << int(level);
         }
-        ASSERT_EQ(onePass.view(), expected) << "text: " << ::testing::PrintToString(text);
     }
 }
 

@@ -45,11 +45,14 @@ const std::vector<SplitCase> kSplitCases = {
     {std::string("\0abc", 4), {}},
     {std::string("a\n\0", 3), {"a"}},
     {std::string("ab\r\0\ncd", 7), {"ab"}},
-    // Long enough to be scanned sixteen bytes at a time; bytes that differ from CR, LF and
-    // NUL only in their top bit are not breaks.
+    // Long enough to be scanned a vector at a time; bytes that differ from CR, LF and NUL
+    // only in their top bit are not breaks.
     {"0123456789abcdef\r\n0123456789\n\x8a\x8d\x80\xff tail\r",
      {"0123456789abcdef", "0123456789", "\x8a\x8d\x80\xff tail"}},
     {std::string("01234567\0", 9), {"01234567"}},
+    // A CR LF across the end of a 64-byte block, and breaks at a block's first byte.
+    {std::string(63, 'a') + "\r\n" + std::string(63, 'b') + "\n\r" + "c",
+     {std::string(63, 'a'), std::string(63, 'b'), "", "c"}},
 };
 
 TEST(SplitLines, FollowsTheLineBreakRules) {
@@ -58,18 +61,21 @@ TEST(SplitLines, FollowsTheLineBreakRules) {
     }
 }
 
-TEST(LineSplitter, GivesTheSameLinesForAnyChunking) {
-    for (const auto& c : kSplitCases) {
-        for (std::size_t chunk = 1; chunk <= c.text.size(); ++chunk) {
-            Lines lines;
-            LineSplitter splitter;
-            auto emit = [&](std::string_view line) { lines.emplace_back(line); };
-            for (std::size_t at = 0; at < c.text.size(); at += chunk) {
-                splitter.feed(std::string_view(c.text).substr(at, chunk), emit);
+TEST(LineSplitter, GivesTheSameLinesForAnyChunkingAndScanLevel) {
+    for (const ScanLevel level : ScanLevelsHere()) {
+        for (const auto& c : kSplitCases) {
+            for (std::size_t chunk = 1; chunk <= c.text.size(); ++chunk) {
+                Lines lines;
+                LineSplitter splitter(level);
+                auto emit = [&](std::string_view line) { lines.emplace_back(line); };
+                for (std::size_t at = 0; at < c.text.size(); at += chunk) {
+                    splitter.feed(std::string_view(c.text).substr(at, chunk), emit);
+                }
+                splitter.finish(emit);
+                EXPECT_EQ(lines, c.lines)
+                    << "chunk " << chunk << " of " << ::testing::PrintToString(c.text) << ", level "
+                    << int(level);
             }
-            splitter.finish(emit);
-            EXPECT_EQ(lines, c.lines)
-                << "chunk " << chunk << " of " << ::testing::PrintToString(c.text);
         }
     }
 }
@@ -98,7 +104,7 @@ TEST(LineList, ReadsAFileByTheSameRules) {
     TempDir dir;
     for (const auto& c : kSplitCases) {
         WriteBytes(dir.file("data.txt"), c.text);
-        EXPECT_EQ(LineList::readFile(dir.file("data.txt")).lines(), c.lines);
+        EXPECT_EQ(testing::LinesOf(LineList::readFile(dir.file("data.txt"))), c.lines);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "file_error.h"
 #include "file_io.h"
 #include "process_io.h"
+#include "reference.h"
 #include "settings_file.h"
 #include "test_support.h"
 
@@ -125,9 +126,9 @@ TEST_F(SettingsFileTest, GivesTheDefaultsWithoutAFile) {
     const Settings settings = LoadSettings(location);
     EXPECT_FALSE(settings.stored);
     EXPECT_EQ(
-        settings.header.lines(),
+        testing::LinesOf(settings.header),
         (Lines{"<HTML>", "<HEAD>", "<TITLE>Tarvanel Navigation</TITLE>", "</HEAD>", "<BODY>"}));
-    EXPECT_EQ(settings.footer.lines(), (Lines{"</BODY>", "</HTML>"}));
+    EXPECT_EQ(testing::LinesOf(settings.footer), (Lines{"</BODY>", "</HTML>"}));
 }
 
 TEST_F(SettingsFileTest, FindsTheSectionsByTheirMarkers) {
@@ -153,8 +154,8 @@ TEST_F(SettingsFileTest, FindsTheSectionsByTheirMarkers) {
         WriteBytes(location.path, c.file);
         const Settings settings = LoadSettings(location);
         EXPECT_TRUE(settings.stored);
-        EXPECT_EQ(settings.header.lines(), c.header) << ::testing::PrintToString(c.file);
-        EXPECT_EQ(settings.footer.lines(), c.footer) << ::testing::PrintToString(c.file);
+        EXPECT_EQ(testing::LinesOf(settings.header), c.header) << ::testing::PrintToString(c.file);
+        EXPECT_EQ(testing::LinesOf(settings.footer), c.footer) << ::testing::PrintToString(c.file);
     }
 }
 

@@ -1,0 +1,182 @@
+#include "byte_classifier.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define TARVANEL_X86_64 1
+#endif
+
+namespace tarvanel {
+namespace {
+
+constexpr std::array<unsigned char, kClassCount> kClassByte = {0, ' ', ',', '|', '=', '>', '<'};
+
+// The class bits of every byte value: bit c for class c.
+constexpr auto kClassesOf = [] {
+    std::array<unsigned char, 256> classes{};
+    classes['\r'] = classes['\n'] = classes['\0'] = 1u << kLineEnd;
+    for (unsigned c = kBlank; c < kClassCount; ++c) {
+        classes[kClassByte[c]] = static_cast<unsigned char>(1u << c);
+    }
+    return classes;
+}();
+
+void ClassifyPlain(const char* data, std::size_t count, BlockMasks* masks) {
+    for (std::size_t b = 0; b < count; ++b, data += 64) {
+        BlockMasks& out = masks[b];
+        std::fill(std::begin(out.bits), std::end(out.bits), 0);
+        for (unsigned i = 0; i < 64; ++i) {
+            for (unsigned bits = kClassesOf[static_cast<unsigned char>(data[i])]; bits != 0;
+                 bits &= bits - 1) {
+                out.bits[std::countr_zero(bits)] |= std::uint64_t{1} << i;
+            }
+        }
+    }
+}
+
+#if defined(TARVANEL_X86_64)
+
+// SSE2 is part of every x86-64 processor.
+void ClassifySse2(const char* data, std::size_t count, BlockMasks* masks) {
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
+    __m128i wanted[kClassCount];
+    for (unsigned c = kBlank; c < kClassCount; ++c) {
+        wanted[c] = _mm_set1_epi8(static_cast<char>(kClassByte[c]));
+    }
+    for (std::size_t b = 0; b < count; ++b, data += 64) {
+        __m128i bytes[4];
+        for (int q = 0; q < 4; ++q) {
+            bytes[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * q));
+        }
+        auto mask = [&](auto&& test) {
+            std::uint64_t m = 0;
+            for (int q = 0; q < 4; ++q) {
+                m |= static_cast<std::uint64_t>(
+                         static_cast<unsigned>(_mm_movemask_epi8(test(bytes[q]))))
+                     << (16 * q);
+            }
+            return m;
+        };
+        BlockMasks& out = masks[b];
+        out.bits[kLineEnd] = mask([&](__m128i v) {
+            return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                                _mm_cmpeq_epi8(v, nul));
+        });
+        for (unsigned c = kBlank; c < kClassCount; ++c) {
+            out.bits[c] = mask([&](__m128i v) { return _mm_cmpeq_epi8(v, wanted[c]); });
+        }
+        out.bits[kClassCount] = 0;
+    }
+}
+
+// Chosen at run time, so only these functions use AVX2 instructions. They keep no vector
+// beyond their registers, as 32-byte spills are not safe on every x86-64 ABI's stack.
+#define TARVANEL_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+TARVANEL_AVX2 std::uint64_t JoinAvx2(__m256i lo, __m256i hi) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(lo))) |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
+}
+
+TARVANEL_AVX2 std::uint64_t EqualAvx2(__m256i lo, __m256i hi, char c) {
+    const __m256i v = _mm256_set1_epi8(c);
+    return JoinAvx2(_mm256_cmpeq_epi8(lo, v), _mm256_cmpeq_epi8(hi, v));
+}
+
+TARVANEL_AVX2 __m256i LineEndsAvx2(__m256i v) {
+    return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')),
+                                           _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))),
+                           _mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
+}
+
+__attribute__((target("avx2"))) void ClassifyAvx2(const char* data, std::size_t count,
+                                                  BlockMasks* masks) {
+    for (std::size_t b = 0; b < count; ++b, data += 64) {
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32));
+        BlockMasks& out = masks[b];
+        out.bits[kLineEnd] = JoinAvx2(LineEndsAvx2(lo), LineEndsAvx2(hi));
+        out.bits[kBlank] = EqualAvx2(lo, hi, ' ');
+        out.bits[kComma] = EqualAvx2(lo, hi, ',');
+        out.bits[kBar] = EqualAvx2(lo, hi, '|');
+        out.bits[kEquals] = EqualAvx2(lo, hi, '=');
+        out.bits[kClosing] = EqualAvx2(lo, hi, '>');
+        out.bits[kOpening] = EqualAvx2(lo, hi, '<');
+        out.bits[kClassCount] = 0;
+    }
+}
+
+#endif
+
+using Classifier = void (*)(const char*, std::size_t, BlockMasks*);
+
+Classifier ClassifierFor(ScanLevel level) {
+    switch (level) {
+#if defined(TARVANEL_X86_64)
+    case ScanLevel::Avx2:
+        return ClassifyAvx2;
+    case ScanLevel::Sse2:
+        return ClassifySse2;
+#else
+    case ScanLevel::Avx2:
+    case ScanLevel::Sse2:
+        break;
+#endif
+    case ScanLevel::Plain:
+        break;
+    }
+    return ClassifyPlain;
+}
+
+ScanLevel FindBestLevel() {
+#if defined(TARVANEL_X86_64)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? ScanLevel::Avx2 : ScanLevel::Sse2;
+#else
+    return ScanLevel::Plain;
+#endif
+}
+
+} // namespace
+
+ScanLevel BestScanLevel() {
+    static const ScanLevel best = FindBestLevel();
+    return best;
+}
+
+std::vector<ScanLevel> ScanLevelsHere() {
+    std::vector<ScanLevel> levels{ScanLevel::Plain};
+    if (BestScanLevel() >= ScanLevel::Sse2) {
+        levels.push_back(ScanLevel::Sse2);
+    }
+    if (BestScanLevel() >= ScanLevel::Avx2) {
+        levels.push_back(ScanLevel::Avx2);
+    }
+    return levels;
+}
+
+void ClassifyBlocks(ScanLevel level, const char* data, std::size_t count, BlockMasks* masks) {
+    ClassifierFor(level)(data, count, masks);
+}
+
+void ClassifiedText::loadFrom(std::size_t start) {
+    firstBlock_ = start;
+    blocks_ = std::min(kWindow, totalBlocks() - firstBlock_);
+    const std::size_t whole = std::min(blocks_, text_.size() / 64 - firstBlock_);
+    const Classifier classify = ClassifierFor(level_);
+    classify(text_.data() + firstBlock_ * 64, whole, masks_);
+    if (whole < blocks_) {
+        // The text's last, partial block, padded with bytes of no class.
+        char padded[64];
+        std::memset(padded, 'x', sizeof padded);
+        const std::size_t at = (firstBlock_ + whole) * 64;
+        std::memcpy(padded, text_.data() + at, text_.size() - at);
+        classify(padded, 1, masks_ + whole);
+    }
+    masks_[blocks_] = BlockMasks{};
+}
+
+} // namespace tarvanel

@@ -1,0 +1,142 @@
+// The one scan of the data's bytes: blocks of 64 bytes turned into a bit mask for each
+// kind of byte that lines end at or that the line forms are cut at. The splitter, the
+// converter and the checker all work on these masks.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tarvanel {
+
+// The kinds of byte the masks are made for.
+enum ByteClass : unsigned {
+    kLineEnd, // CR, LF or NUL
+    kBlank,   // ' '
+    kComma,   // ','
+    kBar,     // '|'
+    kEquals,  // '='
+    kClosing, // '>'
+    kOpening, // '<'
+    kClassCount
+};
+
+// Bit i of bits[c] is set when byte i of the block is of class c. A block's masks fill
+// 64 bytes; the last word is clear.
+struct BlockMasks {
+    std::uint64_t bits[8];
+};
+static_assert(kClassCount < 8);
+
+// How the blocks are classified: 64 bytes at a time with AVX2, sixteen at a time with
+// SSE2, or a byte at a time. All give the same masks; the best one the processor has is
+// chosen once, when the program starts.
+enum class ScanLevel { Plain, Sse2, Avx2 };
+ScanLevel BestScanLevel();
+// Every level this processor can run, Plain first.
+std::vector<ScanLevel> ScanLevelsHere();
+
+// Classifies count whole blocks at data into masks[0] to masks[count - 1].
+void ClassifyBlocks(ScanLevel level, const char* data, std::size_t count, BlockMasks* masks);
+
+// A text seen through its masks. The masks of a window of blocks are kept, made afresh
+// where a search leaves them; a search near the anchor (the start of the line being
+// worked on) keeps the window starting at the anchor's block, so that all searches
+// within a line of up to a few KiB use the same masks.
+class ClassifiedText {
+  public:
+    static constexpr std::size_t npos = std::string_view::npos;
+
+    ClassifiedText(std::string_view text, ScanLevel level) : text_(text), level_(level) {}
+
+    std::string_view text() const { return text_; }
+    void anchor(std::size_t at) { anchorBlock_ = at / 64; }
+
+    // Index of the first byte of class c in [from, to), npos when there is none.
+    std::size_t first(ByteClass c, std::size_t from, std::size_t to) {
+        while (from < to) {
+            const std::size_t block = from / 64;
+            if (block - firstBlock_ >= blocks_) {
+                loadFor(block);
+            }
+            std::size_t i = block - firstBlock_;
+            std::uint64_t m = masks_[i].bits[c] & (~std::uint64_t{0} << (from % 64));
+            for (;;) {
+                if (m != 0) {
+                    const std::size_t at =
+                        (firstBlock_ + i) * 64 + static_cast<std::size_t>(std::countr_zero(m));
+                    return at < to ? at : npos;
+                }
+                if (++i == blocks_ || (firstBlock_ + i) * 64 >= to) {
+                    break;
+                }
+                m = masks_[i].bits[c];
+            }
+            from = (firstBlock_ + i) * 64;
+        }
+        return npos;
+    }
+
+    // Makes the masks of the 64 bytes from index at on ready for wordsFrom(), and returns
+    // the index before which every later index is ready as well.
+    std::size_t prepare(std::size_t at) {
+        const std::size_t block = at / 64;
+        if (block - firstBlock_ >= blocks_ ||
+            (block + 1 - firstBlock_ >= blocks_ && firstBlock_ + blocks_ < totalBlocks())) {
+            loadFrom(block);
+        }
+        // The last block of a window needs the next one, unless it is the text's last.
+        const std::size_t end = firstBlock_ + blocks_;
+        return end == totalBlocks() ? text_.size() : (end - 1) * 64;
+    }
+    // Bit i of words[c]: byte at + i is of class c; no bits past the text's end.
+    // prepare(at) first.
+    void wordsFrom(std::size_t at, std::uint64_t (&words)[8]) const {
+        // The block after the window is all clear when the window reaches the end.
+        const std::uint64_t* const block = masks_[at / 64 - firstBlock_].bits;
+        const unsigned shift = at % 64;
+#if defined(__SSE2__)
+        // Two classes at a time; a shift by 64 gives 0.
+        const __m128i right = _mm_cvtsi32_si128(static_cast<int>(shift));
+        const __m128i left = _mm_cvtsi32_si128(static_cast<int>(64 - shift));
+        for (int q = 0; q < 8; q += 2) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + q));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 + q));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(words + q),
+                             _mm_or_si128(_mm_srl_epi64(here, right), _mm_sll_epi64(next, left)));
+        }
+#else
+        for (int c = 0; c < 8; ++c) {
+            words[c] = block[c] >> shift | block[8 + c] << (63 - shift) << 1;
+        }
+#endif
+    }
+
+  private:
+    static constexpr std::size_t kWindow = 64; // blocks, 4 KiB of text
+
+    std::size_t totalBlocks() const {
+        return (text_.size() + 63) / 64;
+    }
+    // Classifies the window from the anchor's block on when that holds block, else
+    // from block on.
+    void loadFor(std::size_t block) {
+        loadFrom(block >= anchorBlock_ && block - anchorBlock_ < kWindow ? anchorBlock_ : block);
+    }
+    void loadFrom(std::size_t start);
+
+    std::string_view text_;
+    ScanLevel level_;
+    std::size_t anchorBlock_ = 0;
+    std::size_t firstBlock_ = 0;    // of the window
+    std::size_t blocks_ = 0;        // in the window
+    BlockMasks masks_[kWindow + 1]; // and a clear one after the last
+};
+
+} // namespace tarvanel

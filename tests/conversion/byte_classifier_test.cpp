@@ -1,0 +1,95 @@
+#include "byte_classifier.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+
+namespace tarvanel {
+namespace {
+
+// The class of each byte, as the rules name it.
+bool IsOfClass(char c, ByteClass of) {
+    switch (of) {
+    case kLineEnd:
+        return c == '\r' || c == '\n' || c == '\0';
+    case kBlank:
+        return c == ' ';
+    case kComma:
+        return c == ',';
+    case kBar:
+        return c == '|';
+    case kEquals:
+        return c == '=';
+    case kClosing:
+        return c == '>';
+    case kOpening:
+        return c == '<';
+    case kClassCount:
+        break;
+    }
+    return false;
+}
+
+// Random bytes, most of them of a class or differing from one only in the top bit, which
+// a signed comparison could mistake for it.
+std::string RandomText(std::mt19937& random, std::size_t size) {
+    const char near[] = {'\r',   '\n',   '\0',   ' ',    ',',    '|',    '=',
+                         '>',    '<',    'a',    '\x8d', '\x8a', '\x80', '\xa0',
+                         '\xac', '\xfc', '\xbd', '\xbe', '\xbc', '\xff'};
+    std::string text(size, 'x');
+    for (char& c : text) {
+        c = random() % 4 == 0 ? static_cast<char>(random()) : near[random() % std::size(near)];
+    }
+    return text;
+}
+
+TEST(ClassifyBlocks, SetTheBitOfEveryByteOfEachClassAtEveryLevel) {
+    std::mt19937 random(3);
+    const std::string text = RandomText(random, 64 * 200);
+    for (const ScanLevel level : ScanLevelsHere()) {
+        std::vector<BlockMasks> masks(200);
+        ClassifyBlocks(level, text.data(), masks.size(), masks.data());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            for (unsigned c = 0; c < kClassCount; ++c) {
+                const bool set = (masks[i / 64].bits[c] >> (i % 64) & 1) != 0;
+                ASSERT_EQ(set, IsOfClass(text[i], ByteClass(c)))
+                    << "byte " << i << " (" << int(static_cast<unsigned char>(text[i]))
+                    << "), class " << c << ", level " << int(level);
+            }
+        }
+    }
+}
+
+TEST(ClassifiedText, FindsTheFirstByteOfAClassInARange) {
+    std::mt19937 random(5);
+    // Sizes around the window of masks it keeps (64 blocks), and not whole blocks.
+    for (const std::size_t size : {0u, 1u, 63u, 64u, 65u, 4095u, 4096u, 4097u, 13001u}) {
+        const std::string text = RandomText(random, size);
+        for (const ScanLevel level : ScanLevelsHere()) {
+            ClassifiedText classified(text, level);
+            for (int round = 0; round < 2000; ++round) {
+                const std::size_t from = random() % (size + 1);
+                // Mostly short ranges, as lines are, some to the end.
+                const std::size_t to =
+                    round % 5 == 0 ? size : std::min<std::size_t>(size, from + random() % 300);
+                if (round % 7 == 0) {
+                    classified.anchor(random() % (from + 1));
+                }
+                const auto c = ByteClass(random() % kClassCount);
+                std::size_t expected = std::string::npos;
+                for (std::size_t i = from; i < to; ++i) {
+                    if (IsOfClass(text[i], c)) {
+                        expected = i;
+                        break;
+                    }
+                }
+                ASSERT_EQ(classified.first(c, from, to), expected)
+                    << "size " << size << ", [" << from << ", " << to << "), class " << c
+                    << ", level " << int(level);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace tarvanel
