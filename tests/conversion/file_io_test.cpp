@@ -560,6 +560,47 @@ TEST(OutputFile, TouchesNoOtherFileWhileNamesAreExchanged) {
     std::printf("%d of 150 runs met a changed name and failed\n", failures);
 }
 
+// A page that another program renames away and back while a run opens it is written or
+// refused, and the run leaves nothing of its own, such as an empty file under the name.
+TEST(OutputFile, LeavesNoFileWhenThePageIsRenamedAwayWhileOpened) {
+    TempDir dir;
+    const std::string page = dir.file("page.htm");
+    const std::string away = dir.file("away.htm");
+    // Never over another file, so that a file a run made under the name stays to be seen.
+    auto move = [](const std::string& from, const std::string& to) {
+        ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    };
+    int refused = 0;
+    for (int round = 0; round < 12; ++round) {
+        std::filesystem::remove(away);
+        WriteBytes(page, "old page");
+        std::atomic<bool> stop{false};
+        std::thread racer([&] {
+            while (!stop.load()) {
+                move(page, away);
+                move(away, page);
+            }
+        });
+        for (int run = 0; run < 250; ++run) {
+            refused += ReplaceWith(page, "new page").empty() ? 0 : 1;
+        }
+        stop = true;
+        racer.join();
+        // What is left is the page under one of its two names, or a page a run made while
+        // the name was free beside the old one under the other: never a file of the run's
+        // own making, such as an empty one of mode 000, and no temporary file.
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "page.htm" || name == "away.htm") << name;
+            struct stat st {};
+            ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
+            EXPECT_NE(st.st_mode & 0777, 0u) << "a file of mode 000 under " << name;
+            EXPECT_GT(st.st_size, 0) << name;
+        }
+    }
+    std::printf("%d of 3000 runs were refused\n", refused);
+}
+
 // Ten writers of different pages replace one page at once, in rounds: the page is whole
 // and one of theirs, and it is the page of a writer that succeeded, never of one that
 // failed.
