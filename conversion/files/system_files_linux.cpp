@@ -577,7 +577,8 @@ Status KeepAccessOf(const Target& target, Handle& file) {
     }
     // Nothing the new file got from its folder (a default ACL) that the old one lacks.
     if (const auto inherited = attributesOf(fd)) {
-        for (const auto& [name, value] : *inherited) {
+        for (const auto& attribute : *inherited) {
+            const std::string& name = attribute.first;
             const bool kept = std::any_of(attributes->begin(), attributes->end(),
                                           [&](const auto& old) { return old.first == name; });
             if (!kept && ::fremovexattr(fd, name.c_str()) != 0) {
