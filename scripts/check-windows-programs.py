@@ -25,7 +25,8 @@ NAMESPACES = {
 
 def resources(pe):
     """(type, name, language, data) of every resource."""
-    for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+    directory = getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None)
+    for kind in directory.entries if directory else []:
         kind_name = pefile.RESOURCE_TYPE.get(kind.id, str(kind.name))
         for entry in kind.directory.entries:
             name = str(entry.name) if entry.name is not None else entry.id
@@ -74,11 +75,11 @@ def faults_of(path):
             faults.append(f"{key} is {strings.get(key)!r}, not {value!r}")
     if [" ".join(str(t).lower().split()) for t in translations] != ["0x0407 0x04e4"]:
         faults.append(f"the translation is {translations}, not 0407 with code page 1252")
-    fixed = pe.VS_FIXEDFILEINFO[0]
-    numbers = (fixed.FileVersionMS >> 16, fixed.FileVersionMS & 0xFFFF,
-               fixed.FileVersionLS >> 16, fixed.FileVersionLS & 0xFFFF)
-    if ".".join(map(str, numbers)) != VERSION:
-        faults.append(f"the fixed file version is {numbers}")
+    for fixed in getattr(pe, "VS_FIXEDFILEINFO", []):
+        numbers = (fixed.FileVersionMS >> 16, fixed.FileVersionMS & 0xFFFF,
+                   fixed.FileVersionLS >> 16, fixed.FileVersionLS & 0xFFFF)
+        if ".".join(map(str, numbers)) != VERSION:
+            faults.append(f"the fixed file version is {numbers}")
 
     manifests = [data for kind, _, _, data in found if kind == "RT_MANIFEST"]
     if manifests:

@@ -5,9 +5,9 @@
 # (read with pefile); the installer installs silently under Program Files with a
 # Start-menu entry and an uninstall entry; the window started from that entry's
 # target, on a new set-up, takes a chosen file's path with backslashes from the
-# system's save dialog and writes a typed header in code page 1252 into the page and
-# into the settings under %APPDATA%; and the silent uninstall leaves nothing but those
-# settings. Run by scripts/test-windows.sh, with its WINEPREFIX, wineserver and display.
+# system's save dialog and writes a header line entered there in code page 1252 into
+# the page and into the settings under %APPDATA%; and the silent uninstall leaves
+# nothing but those settings. Run by scripts/test-windows.sh, with its WINEPREFIX, wineserver and display.
 # Argument: the Windows build folder. SHOTS, when set, names a folder for pictures of
 # the window and of the save dialog.
 set -euo pipefail
@@ -104,9 +104,10 @@ echo "installed: both programs, the licence and the read-me under Program Files,
 
 # The installed window, started from the entry's target in a folder of the user's, as
 # a person uses it: the output file chosen in the system's save dialog, the data file
-# typed beside it, a header line typed in.
+# typed beside it, a header line pasted in.
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+app=
+trap '[ -z "$app" ] || kill "$app" 2> /dev/null || true; rm -rf "$work"' EXIT
 cp "$TARVANEL_ROOT/examples/navigation.txt" "$work/nav.txt"
 (cd "$work" && exec wine "$target") > /dev/null 2>&1 &
 app=$!
@@ -124,7 +125,10 @@ chosen=$(field_text 370 58)
 [ "$chosen" = "$(windows_path "$work")\\chosen.htm" ] ||
     fail "the field holds '$chosen' from the save dialog, not the chosen file with backslashes and .htm"
 click 370 26 && xdotool type --delay 30 "nav.txt"
-click 400 100 && xdotool key ctrl+End Return && xdotool type --delay 40 "<H1>Bücher</H1>"
+# The umlaut comes through the clipboard: xdotool types a character that the keyboard
+# map lacks by remapping a key, which a Wine program may not have seen yet.
+printf '%s' "<H1>Bücher</H1>" | xclip -selection clipboard > /dev/null 2>&1
+click 400 100 && xdotool key ctrl+End Return ctrl+v
 create_html
 xdotool key alt+F4
 status=0
@@ -135,7 +139,7 @@ settings="$appdata/Tarvanel/veskadel.ini"
 [ -f "$settings" ] && [ ! -e "$installed/veskadel.ini" ] || fail "the settings are not under %APPDATA%"
 for file in "$work/chosen.htm" "$settings"; do
     grep -q $'^<H1>B\xfccher</H1>\r$' "$file" && ! grep -q $'\xc3\xbc' "$file" ||
-        fail "$(basename "$file") does not hold the typed header in code page 1252"
+        fail "$(basename "$file") does not hold the header in code page 1252: $(grep -a '<H1>' "$file" | od -c | head -n 2)"
 done
 cp "$settings" "$work/settings.ini"
 echo "the installed window: the chosen file $chosen, the page and %APPDATA%\\Tarvanel\\veskadel.ini with the header in code page 1252, closed with 0"
