@@ -38,8 +38,14 @@ print(f"the zip holds {', '.join(n.split('/')[1] for n in names)} in {folder}/")
 PYTHON
 
 # Nothing of what Wine's menu builder makes reaches the host's desktop: it is off in the
-# prefix, and the desktop folders Wine's programs see are the build's own.
+# prefix, and the desktop folders Wine's programs see are the build's own. Wine
+# has still made the menu folders in the home folder, empty, where they were
+# missing; those it made go again.
 wine reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /d '' /f > /dev/null 2>&1
+menu_folders=()
+for folder in "$HOME/.local/share/applications" "$HOME/.local/share/desktop-directories"; do
+    [ -e "$folder" ] || menu_folders+=("$folder")
+done
 
 windows_path() { wine winepath -w "$1" 2> /dev/null | tr -d '\r'; }
 unix_path() { wine winepath -u "$1" 2> /dev/null | tr -d '\r'; }
@@ -107,7 +113,8 @@ echo "installed: both programs, the licence and the read-me under Program Files,
 # typed beside it, a header line pasted in.
 work=$(mktemp -d)
 app=
-trap '[ -z "$app" ] || kill "$app" 2> /dev/null || true; rm -rf "$work"' EXIT
+trap '[ -z "$app" ] || kill "$app" 2> /dev/null || true; rm -rf "$work"
+    for folder in "${menu_folders[@]}"; do rmdir "$folder" 2> /dev/null || true; done' EXIT
 cp "$TARVANEL_ROOT/examples/navigation.txt" "$work/nav.txt"
 (cd "$work" && exec wine "$target") > /dev/null 2>&1 &
 app=$!
@@ -151,4 +158,6 @@ wine msiexec /x "$(windows_path "$msi")" /qn || fail "msiexec /x exited with $?"
 [ -z "$(uninstall_entry)" ] || fail "left an uninstall entry"
 ! wine reg query 'HKLM\Software\Tarvanel' > /dev/null 2>&1 || fail "left HKLM\\Software\\Tarvanel"
 cmp "$work/settings.ini" "$settings" || fail "the uninstall touched the user's settings"
-echo "PASS: uninstalled silently; only %APPDATA%\\Tarvanel\\veskadel.ini is left"
+# The prefix is the tests' own: the next tests find no installed copy's settings there.
+rm -r "$appdata/Tarvanel"
+echo "PASS: uninstalled silently; only %APPDATA%\\Tarvanel\\veskadel.ini was left"
