@@ -8,6 +8,7 @@
 # Arguments: veskadel.exe and the Linux veskadel; WINEPREFIX names Wine's prefix.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/window-driving.sh"
 windows_exe=${1:-$TARVANEL_ROOT/build/windows/bin/veskadel.exe}
 linux_exe=${2:-$TARVANEL_ROOT/build/test/bin/veskadel}
 # The caller's display, where Wine's desktop already is, or one of its own.
@@ -19,16 +20,6 @@ else
 fi
 # The platform's own window system on both sides, and no Qt scaling from the caller.
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR
-
-# The window's client area, found on the screen: "X Y".
-origin() {
-    xdotool getwindowgeometry "$1" | sed -n 's/^ *Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p'
-}
-click() { # x y [button], in the client area
-    xdotool mousemove $((ox + $1)) $((oy + $2)) click "${3:-1}"
-    sleep 0.4
-}
-clipboard() { xclip -selection clipboard -o 2> /dev/null || true; }
 
 # Runs the program ($2 ...) in folder $1 and works its window.
 drive() {
@@ -45,16 +36,7 @@ drive() {
     click 400 100 && xdotool key ctrl+End Return && xdotool type --delay 30 "<P>typed</P>"
     click 290 280 # Target
     click 440 278 && xdotool type --delay 30 "main"
-    printf '' | xclip -selection clipboard
-    click 516 324 # Create HTML
-    xdotool search --sync --name '^Information$' > /dev/null
-    sleep 1
-    # A Windows message box copies its title and text with Ctrl+C.
-    xdotool key ctrl+c
-    sleep 0.5
-    message=$(clipboard)
-    xdotool key Return
-    sleep 0.5
+    create_html
     links=()
     for place in "95 214" "118 234" "95 286"; do
         read -r x y <<< "$place"
@@ -87,7 +69,8 @@ program="$work/windows/Σύνολο"
 mkdir "$program"
 cp "$windows_exe" "$program/veskadel.exe"
 
-drive "$work/linux" ./veskadel
+# The Linux window with the host's fonts, which Wine's programs here do without.
+drive "$work/linux" env -u FONTCONFIG_FILE ./veskadel
 linux_links=("${links[@]}")
 drive "$work/windows" wine "$program/veskadel.exe"
 [ ! -f "$program/veskadel.ini" ] || mv "$program/veskadel.ini" "$work/windows/veskadel.ini"

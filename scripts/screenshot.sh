@@ -54,13 +54,19 @@ shoot_windows() {
     work=$(mktemp -d)
     start_xvfb
     cp "$root/build/windows/bin/veskadel.exe" "$work/veskadel.exe"
+    # With Wine's own fonts only, as scripts/test-windows.sh set the prefix up.
     (cd "$work" && env -u QT_QPA_PLATFORM WINEPREFIX="$root/build/windows/wineprefix" \
-        WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wine ./veskadel.exe) &
+        WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d" \
+        FONTCONFIG_FILE="$root/build/windows/no-fonts.conf" wine ./veskadel.exe) &
     local app=$!
     local id
     id=$(xdotool search --sync --name '^Tarvanel$' | head -n 1)
     sleep 3
-    import -window "$id" "$out"
+    # Taken from the screen: Wine draws a tool window's frame and client area into
+    # windows of its own inside the one xdotool finds.
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$id" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out"
     kill "$app" 2> /dev/null || true
     WINEPREFIX="$root/build/windows/wineprefix" wineserver -k 2> /dev/null || true
     kill "$XVFB_PID" 2> /dev/null || true

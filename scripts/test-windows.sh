@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Cross-builds the conversion library, veskadel-cli, the window veskadel and their tests
 # for 64-bit Windows with MinGW-w64 into build/windows/ (the programs are in
-# build/windows/bin/), runs the tests under Wine with a private prefix and a wineserver
-# kept running, checks that the Windows converter writes the same bytes as the Linux one,
-# and drives the Windows window under Xvfb as a person would.
+# build/windows/bin/), runs the tests under Wine with a private prefix that has Wine's
+# own fonts and none of the host's, and a wineserver kept running, checks that the
+# Windows converter writes the same bytes as the Linux one, drives the Windows window
+# under Xvfb as a person would, and makes and tries the installer and the zip.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-ensure_packages cmake make g++ g++-mingw-w64-x86-64-posix wine wine64 googletest python3 \
-    "${BUILD_PACKAGES[@]}" xvfb xauth xdotool xclip
+ensure_packages cmake make g++ g++-mingw-w64-x86-64-posix wine wine64 fonts-wine googletest python3 \
+    "${BUILD_PACKAGES[@]}" xvfb xauth xdotool xclip wixl python3-pefile imagemagick
 cd "$TARVANEL_ROOT"
 jobs=$(nproc)
 
@@ -32,16 +33,25 @@ cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake 
     -DTARVANEL_WERROR=ON "${qt[@]}"
 cmake --build build/windows -j "$jobs"
 
-# A prefix of the project's own; no Mono or Gecko is wanted, and one wineserver serves
-# every test program instead of starting anew for each. Wine's desktop gets a display of
-# its own from the start, for the window's programs.
-export WINEPREFIX="$TARVANEL_ROOT/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$WINEPREFIX"
+# A prefix of the project's own; no Mono or Gecko is wanted, nor entries in the host's
+# menus, and one wineserver serves every test program instead of starting anew for
+# each. Wine's desktop gets a display of its own from the start, for the window's
+# programs. Fontconfig shows Wine none of the host's fonts, as Windows has none of
+# them: the prefix's Fonts folder holds Wine's own, and the desktop folders that Wine's
+# programs see are the build's.
+windows_build="$TARVANEL_ROOT/build/windows"
+export WINEPREFIX="$windows_build/wineprefix" WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d" \
+    FONTCONFIG_FILE="$windows_build/no-fonts.conf" \
+    XDG_DATA_HOME="$windows_build/desktop/data" XDG_CONFIG_HOME="$windows_build/desktop/config"
+printf '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig/>\n' > "$FONTCONFIG_FILE"
+mkdir -p "$WINEPREFIX" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
 wineserver -k 2> /dev/null || true # one left running for this prefix has no display
 start_xvfb
 wineserver -p
 trap 'wineserver -k 2> /dev/null || true; kill "$XVFB_PID" 2> /dev/null || true' EXIT
 wine cmd /c exit > /dev/null 2>&1 || true # fills the prefix
+cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 # A test is run once more where its first run fails: once, in a new prefix, a test
 # program under Wine ended within 0.02 s with no output, and did not again.
 ctest --test-dir build/windows --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2
@@ -130,7 +140,9 @@ for signal in INT TERM KILL; do
     echo "SIG$signal during a run (exit $status): the old page stays, nothing is left"
 done
 
-# The window itself, driven as a person would, against the Linux window.
+# The window itself, driven as a person would, against the Linux window; then the
+# installer and the zip as a Windows user gets them.
 if [ "$window" = ON ]; then
     bash scripts/drive-window-windows.sh build/windows/bin/veskadel.exe build/host/bin/veskadel
+    bash scripts/test-windows-package.sh build/windows
 fi

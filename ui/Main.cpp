@@ -6,6 +6,7 @@
 #include "link_label.h"
 #include "panel_links.h"
 #include "path_field.h"
+#include "system_look.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -22,6 +23,12 @@
 #include <QToolButton>
 
 namespace tarvanel::ui {
+namespace {
+
+// Where the window's outer top-left corner stands each time it opens.
+constexpr QPoint kCorner(225, 123);
+
+} // namespace
 
 QIcon ProgramIcon() {
     QIcon icon;
@@ -32,32 +39,27 @@ QIcon ProgramIcon() {
 }
 
 TForm1::TForm1(SettingsLocation settings, FormDialogs* dialogs, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      settings_(std::move(settings)),
+    : QWidget(parent, FormFrame()), settings_(std::move(settings)),
       ownDialogs_(dialogs == nullptr ? std::make_unique<StandardDialogs>() : nullptr),
       dialogs_(dialogs == nullptr ? ownDialogs_.get() : dialogs),
       run_(new PageRun(settings_, this)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Tarvanel"));
     setWindowIcon(ProgramIcon());
-    // The layout is drawn for a narrow 8 pt sans-serif face, 11 pixels high; every
-    // caption fits its box in Liberation Sans Narrow at that size.
-    QFont font(QStringLiteral("Liberation Sans Narrow"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(FormFont());
     setFixedSize(568, 345);
-    move(225, 123);
+    move(kCorner);
     buildWorkArea();
     buildInformationPanel();
     FormCreate();
     connect(run_, &PageRun::progress, this, &TForm1::showProgress);
     connect(run_, &PageRun::finished, this, &TForm1::finishRun);
+    FinishFrame(*this);
     Eingabe->setFocus();
 }
 
 void TForm1::setDataFile(const QString& path) {
-    Eingabe->setText(path);
+    Eingabe->setText(QDir::toNativeSeparators(path));
 }
 
 void TForm1::buildWorkArea() {
@@ -202,7 +204,7 @@ void TForm1::FormCreate() {
             throw;
         }
         // The next save writes the boxes in the encoding the file had, so that what
-        // nobody touched goes back byte for byte; new settings are UTF-8.
+        // nobody touched goes back byte for byte; new settings take the system's.
         encoding_ = EncodingOfStoredLines(stored.header, stored.footer);
         SetBoxLines(*HeaderBox, DecodeLines(stored.header, encoding_));
         SetBoxLines(*FooterBox, DecodeLines(stored.footer, encoding_));
@@ -226,8 +228,8 @@ void TForm1::takeChosenFile(FileChooser choose, QString& last, QLineEdit* field)
         // Cancelling changes nothing; confirming makes the file's folder the current
         // one, against which typed relative paths are resolved.
         if (const auto chosen = (dialogs_->*choose)(this, last)) {
-            last = *chosen;
-            field->setText(*chosen);
+            last = QDir::toNativeSeparators(*chosen);
+            field->setText(last);
             QDir::setCurrent(QFileInfo(*chosen).absolutePath());
         }
     });
@@ -333,7 +335,15 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // Once the window manager has framed the window, the frame is what must fit.
+    // A tool window opens without the focus; this one is the program's only window.
+    if (windowType() == Qt::Tool) {
+        activateWindow();
+    }
+    // Once the window manager has framed the window, the frame is what must fit; it
+    // stands at its corner when it opens, and where the user moved it after that.
+    if (!event->spontaneous()) {
+        QTimer::singleShot(0, this, [this] { PlaceFrame(*this, kCorner); });
+    }
     QTimer::singleShot(0, this, &TForm1::keepOnScreen);
 }
 

@@ -1,5 +1,7 @@
 #include "form_dialogs.h"
 
+#include "system_look.h"
+
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QLibraryInfo>
@@ -55,8 +57,7 @@ std::optional<QString> chooseFile(QWidget* parent, const QString& name, const QS
     dialog.setAcceptMode(mode);
     // Neither dialog insists that the file or its folder exists; the run reports it.
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOptions(FileDialogOptions() | QFileDialog::DontConfirmOverwrite);
     if (mode == QFileDialog::AcceptSave) {
         dialog.setDefaultSuffix(QStringLiteral("htm"));
     }
@@ -97,15 +98,17 @@ void StandardDialogs::showExceptionReport(QWidget* parent, const QString& captio
 }
 
 std::optional<QString> StandardDialogs::chooseDataFile(QWidget* parent, const QString& previous) {
-    return chooseFile(parent, QStringLiteral("OpenDialog1"),
-                      QStringLiteral("TXT Dateien (*.txt);;Alle Dateien (*)"),
-                      QFileDialog::AcceptOpen, previous);
+    return chooseFile(
+        parent, QStringLiteral("OpenDialog1"),
+        QStringLiteral("TXT Dateien (*.txt);;Alle Dateien (%1)").arg(AllFilesPattern()),
+        QFileDialog::AcceptOpen, previous);
 }
 
 std::optional<QString> StandardDialogs::chooseOutputFile(QWidget* parent, const QString& previous) {
-    return chooseFile(parent, QStringLiteral("SaveDialog1"),
-                      QStringLiteral("HTML-Dateien (*.htm *.html);;Alle Dateien (*)"),
-                      QFileDialog::AcceptSave, previous);
+    return chooseFile(
+        parent, QStringLiteral("SaveDialog1"),
+        QStringLiteral("HTML-Dateien (*.htm *.html);;Alle Dateien (%1)").arg(AllFilesPattern()),
+        QFileDialog::AcceptSave, previous);
 }
 
 } // namespace tarvanel::ui

@@ -1,5 +1,6 @@
 #include "path_field.h"
 
+#include <QDir>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -13,7 +14,7 @@ QString droppedFile(const QMimeData* data) {
         !data->urls().constFirst().isLocalFile()) {
         return {};
     }
-    return data->urls().constFirst().toLocalFile();
+    return QDir::toNativeSeparators(data->urls().constFirst().toLocalFile());
 }
 
 // Takes a dropped file as the field's whole text, where a line edit would insert the

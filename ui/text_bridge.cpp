@@ -1,5 +1,7 @@
 #include "text_bridge.h"
 
+#include "system_look.h"
+
 #include <QByteArrayView>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -7,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 
 namespace tarvanel::ui {
 namespace {
@@ -50,14 +53,18 @@ QString FromBytes(const std::string& bytes) {
 TextEncoding EncodingOfStoredLines(const LineList& header, const LineList& footer) {
     // Each line on its own: a sequence cut short at the end of one line must not be
     // completed by the bytes of the next.
+    bool ascii = true;
     for (const LineList* lines : {&header, &footer}) {
         for (const std::string_view line : *lines) {
             if (!QByteArrayView(line.data(), static_cast<qsizetype>(line.size())).isValidUtf8()) {
                 return TextEncoding::Windows1252;
             }
+            ascii = ascii && std::all_of(line.begin(), line.end(), [](char c) {
+                        return static_cast<unsigned char>(c) < 0x80;
+                    });
         }
     }
-    return TextEncoding::Utf8;
+    return ascii ? NewTextEncoding() : TextEncoding::Utf8;
 }
 
 QString Decode(std::string_view bytes, TextEncoding encoding) {

@@ -18,9 +18,10 @@ namespace tarvanel::ui {
 std::string ToBytes(const QString& text);
 QString FromBytes(const std::string& bytes);
 
-// How the header and footer lines are stored. A settings file is UTF-8 when every one of
-// its stored lines is valid UTF-8; any other file was written by an older Windows copy
-// and is Windows-1252.
+// How the header and footer lines are stored. A settings file that holds a byte beyond
+// ASCII is UTF-8 when every one of its stored lines is valid UTF-8, and Windows-1252 (the
+// ANSI code page of the Windows copies) otherwise; a new file, or one of ASCII alone,
+// takes the system's encoding (NewTextEncoding).
 enum class TextEncoding { Utf8, Windows1252 };
 TextEncoding EncodingOfStoredLines(const LineList& header, const LineList& footer);
 

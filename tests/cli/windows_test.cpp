@@ -1,7 +1,8 @@
 // The converter as a Windows user meets it: names typed outside the ANSI code page,
 // copies in folders of such names and in Program Files, kills and Ctrl-Break during a
-// run, a reader that goes away and error text redirected to a file. Every program is
-// started through the wide API, as Explorer and a Unicode console start it.
+// run, a reader that goes away and error text redirected to a file; and the window's
+// frame as the system draws it. Every program is started through the wide API, as
+// Explorer and a Unicode console start it.
 #include "test_support.h"
 
 #include <windows.h>
@@ -430,6 +431,69 @@ TEST(WindowsErrors, ReachAFileInTheConsolesCodePage) {
     EXPECT_EQ(missing.err, "veskadel-cli: Datei Ordner kann nicht ge\x94"
                            "ffnet werden: ist ein Ordner\r\n");
 }
+
+#ifdef VESKADEL
+// The top-level window of a process that carries a title, once it is shown; null when
+// none shows within 30 s.
+HWND shownWindowOf(DWORD process) {
+    struct Search {
+        DWORD process;
+        HWND found = nullptr;
+    } search{process};
+    for (int i = 0; i < 300 && search.found == nullptr; ++i) {
+        ::EnumWindows(
+            [](HWND window, LPARAM data) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(data);
+                DWORD owner = 0;
+                ::GetWindowThreadProcessId(window, &owner);
+                if (owner == s->process && ::IsWindowVisible(window) &&
+                    ::GetWindowTextLengthW(window) > 0) {
+                    s->found = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return search.found;
+}
+
+// The window's frame as the system has it: a tool window's small caption that keeps a
+// taskbar entry, no sizing border and no maximise box, its outer corner at 225,123 and
+// a client area of 568 x 345; closed with its close box, the program ends with 0.
+TEST(WindowsWindow, HasTheToolWindowFrameAtItsPlace) {
+    TempDir dir;
+    const fs::path program = dir.path() / L"veskadel.exe";
+    fs::copy_file(fs::path(VESKADEL).make_preferred(), program);
+    Handle in = openForChild(L"NUL", false);
+    Child child(program, {}, dir.path(), in.h, in.h, in.h);
+    ASSERT_TRUE(child.started());
+    const HWND window = shownWindowOf(child.id());
+    ASSERT_NE(window, nullptr);
+    // Placed once the first events are handled.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    wchar_t title[64] = {};
+    ::GetWindowTextW(window, title, 64);
+    EXPECT_STREQ(title, L"Tarvanel");
+    const LONG_PTR style = ::GetWindowLongPtrW(window, GWL_STYLE);
+    const LONG_PTR extended = ::GetWindowLongPtrW(window, GWL_EXSTYLE);
+    EXPECT_TRUE(extended & WS_EX_TOOLWINDOW);
+    EXPECT_TRUE(extended & WS_EX_APPWINDOW);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & (WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX));
+    RECT outer{};
+    RECT client{};
+    ::GetWindowRect(window, &outer);
+    ::GetClientRect(window, &client);
+    EXPECT_EQ(outer.left, 225);
+    EXPECT_EQ(outer.top, 123);
+    EXPECT_EQ(client.right - client.left, 568);
+    EXPECT_EQ(client.bottom - client.top, 345);
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(child.wait(), 0u);
+}
+#endif
 
 } // namespace
 } // namespace tarvanel

@@ -258,14 +258,20 @@ class MainWindowTest : public QObject {
         QTest::mouseClick(child<QToolButton>(form, "SpeedButton1"), Qt::LeftButton);
         QVERIFY(finished.wait(60000));
         QCOMPARE(dialogs.informations, QStringList{QStringLiteral("HTML created!")});
+        // A new set-up: the system's encoding.
+#ifdef _WIN32
+        const std::string ue = "\xDC";
+#else
+        const std::string ue = "\xC3\x9C";
+#endif
         QCOMPARE(ReadBytes(dir->file("nav.htm")),
-                 std::string("<H1>\xC3\x9C"
-                             "ber</H1>\r\n<UL>\r\n"
-                             "<LI><A HREF=\"index.html\" TARGET=\"content\">Home</A></LI>\r\n"
-                             "</UL>\r\n<HR>\r\n\r\n"));
-        QCOMPARE(ReadBytes(settings().path), std::string("[header]\r\n<H1>\xC3\x9C"
-                                                         "ber</H1>\r\n[/header]\r\n"
-                                                         "[footer]\r\n<HR>\r\n\r\n[/footer]\r\n"));
+                 "<H1>" + ue +
+                     "ber</H1>\r\n<UL>\r\n"
+                     "<LI><A HREF=\"index.html\" TARGET=\"content\">Home</A></LI>\r\n"
+                     "</UL>\r\n<HR>\r\n\r\n");
+        QCOMPARE(ReadBytes(settings().path), "[header]\r\n<H1>" + ue +
+                                                 "ber</H1>\r\n[/header]\r\n"
+                                                 "[footer]\r\n<HR>\r\n\r\n[/footer]\r\n");
     }
 
     void keepsALongLineAsOneLine() {
@@ -318,14 +324,19 @@ class MainWindowTest : public QObject {
         QCOMPARE(QDir::currentPath(), before);
 
         std::filesystem::create_directory(dir->file("site"));
-        dialogs.nextChoice = q(dir->file("site/nav.txt"));
+        // Qt's dialogs answer with slashes; the field shows the system's separators.
+        const QString chosen = QDir::fromNativeSeparators(q(dir->file("site/nav.txt")));
+        const QString shown = QDir::toNativeSeparators(chosen);
+        dialogs.nextChoice = chosen;
         child<QToolButton>(form, "SRCdateiOeffner")->click();
-        QCOMPARE(child<QLineEdit>(form, "Eingabe")->text(), q(dir->file("site/nav.txt")));
+        QCOMPARE(child<QLineEdit>(form, "Eingabe")->text(), shown);
+#ifdef _WIN32
+        QVERIFY(!shown.contains(QLatin1Char('/')) && shown.contains(QLatin1Char('\\')));
+#endif
         QCOMPARE(QDir::currentPath(), QDir(q(dir->file("site"))).canonicalPath());
         child<QToolButton>(form, "SRCdateiOeffner")->click();
         // Each dialog shows the file last chosen in it.
-        QCOMPARE(dialogs.previousShown,
-                 (QStringList{QString(), QString(), QString(), q(dir->file("site/nav.txt"))}));
+        QCOMPARE(dialogs.previousShown, (QStringList{QString(), QString(), QString(), shown}));
         QDir::setCurrent(before);
     }
 
@@ -423,23 +434,40 @@ class MainWindowTest : public QObject {
 #endif
     }
 
+    // Whatever fonts the system has: the face asked for must be the one drawn, and every
+    // caption must fit the box that the layout gives it.
     void fitsEveryCaptionInItsBox() {
         TForm1 form(settings(), &dialogs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QFontInfo drawn(form.font());
+        QVERIFY2(
+            drawn.family() == form.font().family(),
+            qPrintable(form.font().family() + QStringLiteral(" is drawn as ") + drawn.family()));
+        auto fits = [](const QWidget* widget, const QString& text, int width) {
+            const int needed = widget->fontMetrics().horizontalAdvance(text);
+            QVERIFY2(needed <= width, qPrintable(QStringLiteral("\"%1\" needs %2 of %3 pixels")
+                                                     .arg(text)
+                                                     .arg(needed)
+                                                     .arg(width)));
+        };
         for (const QLabel* label : form.findChildren<QLabel*>()) {
             if (!label->text().isEmpty()) {
-                QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
-                         qPrintable(label->text()));
+                fits(label, label->text(), label->width());
             }
         }
-        for (const QString& line :
-             child<QPlainTextEdit>(form, "Memo1")->toPlainText().split(QLatin1Char('\n'))) {
-            QVERIFY2(child<QPlainTextEdit>(form, "Memo1")->fontMetrics().horizontalAdvance(line) <
-                         child<QPlainTextEdit>(form, "Memo1")->width() - 8,
-                     qPrintable(line));
+        const auto* memo = child<QPlainTextEdit>(form, "Memo1");
+        for (const QString& line : memo->toPlainText().split(QLatin1Char('\n'))) {
+            fits(memo, line, memo->width() - 9);
         }
+        // The visible lines of the panel: none pushed below its last one.
+        QVERIFY(memo->document()->size().height() * memo->fontMetrics().lineSpacing() <=
+                memo->height());
         for (const QToolButton* button : form.findChildren<QToolButton*>()) {
-            QVERIFY(button->sizeHint().width() <= button->width());
+            QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->text()));
         }
+        const auto* check = child<QCheckBox>(form, "Main");
+        QVERIFY2(check->sizeHint().width() <= check->width(), qPrintable(check->text()));
     }
 
     void keepsEveryCharacterOfTheBoxLines() {
@@ -500,6 +528,35 @@ class MainWindowTest : public QObject {
         }
     }
 
+    // Without a settings file, or with one of ASCII alone, what is typed is saved and
+    // written in the system's encoding: the ANSI code page on Windows, UTF-8 elsewhere.
+    void writesNewSettingsInTheSystemsEncoding() {
+#ifdef _WIN32
+        const std::string typed = "\xDC"
+                                  "bersicht &#8594;";
+#else
+        const std::string typed = "\xC3\x9C"
+                                  "bersicht \xE2\x86\x92";
+#endif
+        for (const char* stored : {"", "[header]\r\n[/header]\r\n[footer]\r\n[/footer]\r\n"}) {
+            std::filesystem::remove(settings().path);
+            if (stored[0] != '\0') {
+                WriteBytes(settings().path, stored);
+            }
+            TForm1 form(settings(), &dialogs);
+            SetBoxLines(*child<QPlainTextEdit>(form, "HeaderBox"),
+                        {QStringLiteral(u"\u00DCbersicht \u2192")});
+            SetBoxLines(*child<QPlainTextEdit>(form, "FooterBox"), {});
+            WriteBytes(dir->file("nav.txt"), "");
+            child<QLineEdit>(form, "Eingabe")->setText(q(dir->file("nav.txt")));
+            child<QLineEdit>(form, "Ausgabe")->setText(q(dir->file("o.htm")));
+            QVERIFY(createHtml(form));
+            QCOMPARE(ReadBytes(settings().path),
+                     "[header]\r\n" + typed + "\r\n[/header]\r\n[footer]\r\n[/footer]\r\n");
+            QCOMPARE(ReadBytes(dir->file("o.htm")), typed + "\r\n<UL>\r\n</UL>\r\n");
+        }
+    }
+
     void writesWhatWindows1252CannotHoldAsCharacterReferences() {
         const std::string file = "[header]\r\nStra\xDF"
                                  "e\r\n[/header]\r\n[footer]\r\n[/footer]\r\n";
@@ -538,22 +595,21 @@ class MainWindowTest : public QObject {
             QApplication::sendEvent(field, &dropped);
             return enter.isAccepted() && dropped.isAccepted();
         };
+        // The field shows the file with the system's separators.
+        const QString dropped = QDir::toNativeSeparators(QStringLiteral(u"/site/Navigation ü.txt"));
         QMimeData file;
         file.setUrls({QUrl::fromLocalFile(QStringLiteral(u"/site/Navigation ü.txt"))});
         QVERIFY(drop(child<QLineEdit>(form, "Eingabe"), file));
-        QCOMPARE(child<QLineEdit>(form, "Eingabe")->text(),
-                 QStringLiteral(u"/site/Navigation ü.txt"));
+        QCOMPARE(child<QLineEdit>(form, "Eingabe")->text(), dropped);
         QVERIFY(drop(child<QLineEdit>(form, "Ausgabe"), file));
-        QCOMPARE(child<QLineEdit>(form, "Ausgabe")->text(),
-                 QStringLiteral(u"/site/Navigation ü.txt"));
+        QCOMPARE(child<QLineEdit>(form, "Ausgabe")->text(), dropped);
         QMimeData text;
         text.setText(QStringLiteral("typed"));
         QMimeData remote;
         remote.setUrls({QUrl(QStringLiteral("https://example.org/nav.txt"))});
         for (QMimeData* refused : {&text, &remote}) {
             QVERIFY(!drop(child<QLineEdit>(form, "Eingabe"), *refused));
-            QCOMPARE(child<QLineEdit>(form, "Eingabe")->text(),
-                     QStringLiteral(u"/site/Navigation ü.txt"));
+            QCOMPARE(child<QLineEdit>(form, "Eingabe")->text(), dropped);
         }
     }
 

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Makes what a Windows user gets from the Windows build (scripts/test-windows.sh builds
+# it): an installer, Tarvanel-VERSION-x64.msi (wixl, from data/tarvanel.wxs), and a
+# portable Tarvanel-VERSION-x64.zip of the same stripped programs with the licence and
+# a read-me. Both go into BUILD/packages/, and their paths are printed last.
+# Argument: the Windows build folder (build/windows).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+ensure_packages wixl cmake python3
+build=$(cd "${1:-$TARVANEL_ROOT/build/windows}" && pwd)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+name="Tarvanel-$version-x64"
+out="$build/packages"
+rm -rf "$out"
+mkdir -p "$out/work"
+
+# What the install step of the build puts into Program Files\Tarvanel, stripped.
+cmake --install "$build" --prefix "$out/work/stage" --strip > /dev/null
+# wixl takes the sources' names relative to the descriptor's folder.
+cp "$TARVANEL_ROOT/data/tarvanel.wxs" "$TARVANEL_ROOT/ui/images/veskadel.ico" "$out/work/"
+(cd "$out/work" && wixl --arch x64 -D Version="$version" -D Stage=stage -D Icon=veskadel.ico \
+    -o "$out/$name.msi" tarvanel.wxs)
+
+# The same files in one folder of the archive, with the build's times left out so
+# that the same programs make the same archive.
+/usr/bin/python3 - "$out/work/stage" "$out/$name.zip" "$name" <<'PYTHON'
+import os, sys, zipfile
+stage, archive, folder = sys.argv[1:]
+with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as zip:
+    for name in sorted(os.listdir(stage)):
+        entry = zipfile.ZipInfo(f"{folder}/{name}", date_time=(2026, 1, 1, 0, 0, 0))
+        entry.compress_type = zipfile.ZIP_DEFLATED
+        entry.external_attr = 0o644 << 16
+        with open(os.path.join(stage, name), "rb") as file:
+            zip.writestr(entry, file.read())
+PYTHON
+echo "$out/$name.msi"
+echo "$out/$name.zip"

@@ -1,0 +1,47 @@
+# Shared by the scripts that work the window with xdotool as a person would.
+# shellcheck shell=bash
+
+# The window's client area, found on the screen: "X Y". Where the X window holds the
+# frame too (Wine draws a tool window's frame itself), the client area of 568 x 345 sits
+# inside it: equal borders, and the caption above.
+origin() {
+    local geometry x y width height border
+    geometry=$(xdotool getwindowgeometry "$1")
+    read -r x y < <(sed -n 's/^ *Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p' <<< "$geometry")
+    read -r width height < <(sed -n 's/^ *Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' <<< "$geometry")
+    border=$(((width - 568) / 2))
+    echo "$((x + border)) $((y + height - 345 - border))"
+}
+click() { # x y [button], in the client area found by origin, as ox and oy
+    xdotool mousemove $((ox + $1)) $((oy + $2)) click "${3:-1}"
+    sleep 0.4
+}
+clipboard() { xclip -selection clipboard -o 2> /dev/null || true; }
+# The text of the one-line field at x y, as Ctrl+A and Ctrl+C copy it; asked again
+# while the window has not handed it to the X clipboard yet.
+field_text() {
+    local text="" attempt
+    for attempt in 1 2 3; do
+        # xclip stays behind to serve the selection: not on the caller's output.
+        printf '' | xclip -selection clipboard > /dev/null 2>&1
+        click "$1" "$2"
+        xdotool key ctrl+a ctrl+c
+        sleep "0.$((attempt * 4))"
+        text=$(clipboard)
+        [ -z "$text" ] || break
+    done
+    printf '%s' "$text"
+}
+# Presses "Create HTML", waits for the message box and closes it; sets message to what
+# it said, as a Windows message box copies its title and text with Ctrl+C.
+create_html() {
+    printf '' | xclip -selection clipboard
+    click 516 324
+    xdotool search --sync --name '^Information$' > /dev/null
+    sleep 1
+    xdotool key ctrl+c
+    sleep 0.5
+    message=$(clipboard)
+    xdotool key Return
+    sleep 0.5
+}
