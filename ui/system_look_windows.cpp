@@ -13,8 +13,9 @@ QFont FormFont() {
     // height as its character height), so the window takes Microsoft Sans Serif, the
     // outline face made to its widths, which every Windows has. Where it is missing (as
     // under Wine), Tahoma at 7 points is the largest size of the dialogs' face at which
-    // every caption keeps inside its box. Points grow with the display's scale, and the
-    // layout with them.
+    // every caption keeps inside its box; it is drawn with vertical hinting only (which
+    // Qt does through DirectWrite), since GDI's full hinting loses one-pixel stems at
+    // that size. Points grow with the display's scale, and the layout with them.
     const QString outline = QStringLiteral("Microsoft Sans Serif");
     if (QFontDatabase::families().contains(outline)) {
         QFont font(outline);
@@ -23,6 +24,7 @@ QFont FormFont() {
     }
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(7);
+    font.setHintingPreference(QFont::PreferVerticalHinting);
     return font;
 }
 

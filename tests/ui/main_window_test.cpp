@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 
@@ -436,6 +437,45 @@ class MainWindowTest : public QObject {
 
     // Whatever fonts the system has: the face asked for must be the one drawn, and every
     // caption must fit the box that the layout gives it.
+    // The captions' thin strokes show: a font engine whose hinting loses one-pixel stems
+    // at the window's size leaves an "l" blank or all but white.
+    void drawsEveryStemOfItsCaptions() {
+        TForm1 form(settings(), &dialogs);
+        QLabel stems(QStringLiteral("l l l l l l l l"));
+        stems.setFont(form.font());
+        stems.setAutoFillBackground(true);
+        QPalette colours = stems.palette();
+        colours.setColor(QPalette::Window, Qt::white);
+        colours.setColor(QPalette::WindowText, Qt::black);
+        stems.setPalette(colours);
+        stems.adjustSize();
+        const QImage image = stems.grab().toImage();
+        // Each stem is a run of columns with ink in them; its ink is how much darker than
+        // the white they are, which antialiasing spreads over a column or two.
+        QList<int> inks;
+        bool inRun = false;
+        for (int x = 0; x < image.width(); ++x) {
+            int ink = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                ink += 255 - qGray(image.pixel(x, y));
+            }
+            if (ink > 40) {
+                if (!inRun) {
+                    inks.append(0);
+                }
+                inks.back() += ink;
+            }
+            inRun = ink > 40;
+        }
+        QCOMPARE(inks.size(), 8);
+        const int darkest = *std::max_element(inks.begin(), inks.end());
+        for (const int ink : inks) {
+            QVERIFY2(ink * 2 >= darkest, qPrintable(QStringLiteral("a stem of %1 ink beside one of %2")
+                                                        .arg(ink)
+                                                        .arg(darkest)));
+        }
+    }
+
     void fitsEveryCaptionInItsBox() {
         TForm1 form(settings(), &dialogs);
         form.show();
