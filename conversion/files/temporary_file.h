@@ -24,7 +24,6 @@ class TemporaryFile {
 
     const sys::Handle& handle() const { return file_; }
     sys::Handle& handle() { return file_; }
-    bool made() const { return static_cast<bool>(file_) || !name_.empty(); }
 
     // Takes target's name in the same folder, never replacing anything.
     sys::Status takeNewName(const sys::Place& target);

@@ -86,19 +86,17 @@ struct Destination::State {
         plan = Plan::Replacement;
     }
 
-    // The new content is collected elsewhere and copied in only at commit, when the data
-    // was read to its end and everything else has succeeded: beside the file where a
-    // temporary file can be made there, else in the user's folder for temporary files.
+    // No temporary file can be made beside the file: the new content is collected in the
+    // user's folder for temporary files and copied in only at commit, when the data was
+    // read to its end and everything else has succeeded. (A replacement that turns out
+    // at commit to be impossible copies from its temporary file beside the file.)
     void planInPlace(const std::string& why) {
         if (accept == Accept::WholeRegularFile) {
             refuse(why);
         }
         require(sys::OpenToWriteInPlace(path, target));
-        if (!temp.made()) {
-            require(sys::UserTemporaryFolder(scratch));
-            require(temp.make(scratch, place.name.empty() ? "page" : place.name,
-                              sys::Access::Private));
-        }
+        require(sys::UserTemporaryFolder(scratch));
+        require(temp.make(scratch, place.name.empty() ? "page" : place.name, sys::Access::Private));
         plan = Plan::InPlace;
     }
 
