@@ -109,18 +109,46 @@ __attribute__((target("avx2"))) void ClassifyAvx2(const char* data, std::size_t 
     }
 }
 
+// AVX-512 with byte compares (AVX512BW): each compare of the 64 bytes against a byte
+// gives the class's mask itself.
+__attribute__((target("avx512f,avx512bw"))) void ClassifyAvx512(const char* data,
+                                                                std::size_t count,
+                                                                BlockMasks* masks) {
+    const __m512i cr = _mm512_set1_epi8('\r'), lf = _mm512_set1_epi8('\n');
+    const __m512i nul = _mm512_setzero_si512();
+    const __m512i blank = _mm512_set1_epi8(' '), comma = _mm512_set1_epi8(',');
+    const __m512i bar = _mm512_set1_epi8('|'), equals = _mm512_set1_epi8('=');
+    const __m512i closing = _mm512_set1_epi8('>'), opening = _mm512_set1_epi8('<');
+    for (std::size_t b = 0; b < count; ++b, data += 64) {
+        const __m512i v = _mm512_loadu_si512(data);
+        BlockMasks& out = masks[b];
+        out.bits[kLineEnd] = _mm512_cmpeq_epi8_mask(v, cr) | _mm512_cmpeq_epi8_mask(v, lf) |
+                             _mm512_cmpeq_epi8_mask(v, nul);
+        out.bits[kBlank] = _mm512_cmpeq_epi8_mask(v, blank);
+        out.bits[kComma] = _mm512_cmpeq_epi8_mask(v, comma);
+        out.bits[kBar] = _mm512_cmpeq_epi8_mask(v, bar);
+        out.bits[kEquals] = _mm512_cmpeq_epi8_mask(v, equals);
+        out.bits[kClosing] = _mm512_cmpeq_epi8_mask(v, closing);
+        out.bits[kOpening] = _mm512_cmpeq_epi8_mask(v, opening);
+        out.bits[kClassCount] = 0;
+    }
+}
+
 #endif
 
-using Classifier = void (*)(const char*, std::size_t, BlockMasks*);
+} // namespace
 
-Classifier ClassifierFor(ScanLevel level) {
+BlockClassifier ClassifierAt(ScanLevel level) {
     switch (level) {
 #if defined(TARVANEL_X86_64)
+    case ScanLevel::Avx512:
+        return ClassifyAvx512;
     case ScanLevel::Avx2:
         return ClassifyAvx2;
     case ScanLevel::Sse2:
         return ClassifySse2;
 #else
+    case ScanLevel::Avx512:
     case ScanLevel::Avx2:
     case ScanLevel::Sse2:
         break;
@@ -131,9 +159,15 @@ Classifier ClassifierFor(ScanLevel level) {
     return ClassifyPlain;
 }
 
+namespace {
+
 ScanLevel FindBestLevel() {
 #if defined(TARVANEL_X86_64)
+    // The compiler's check asks the processor and whether the system saves the registers.
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f")) {
+        return ScanLevel::Avx512;
+    }
     return __builtin_cpu_supports("avx2") ? ScanLevel::Avx2 : ScanLevel::Sse2;
 #else
     return ScanLevel::Plain;
@@ -155,18 +189,21 @@ std::vector<ScanLevel> ScanLevelsHere() {
     if (BestScanLevel() >= ScanLevel::Avx2) {
         levels.push_back(ScanLevel::Avx2);
     }
+    if (BestScanLevel() >= ScanLevel::Avx512) {
+        levels.push_back(ScanLevel::Avx512);
+    }
     return levels;
 }
 
 void ClassifyBlocks(ScanLevel level, const char* data, std::size_t count, BlockMasks* masks) {
-    ClassifierFor(level)(data, count, masks);
+    ClassifierAt(level)(data, count, masks);
 }
 
 void ClassifiedText::loadFrom(std::size_t start) {
     firstBlock_ = start;
     blocks_ = std::min(kWindow, totalBlocks() - firstBlock_);
     const std::size_t whole = std::min(blocks_, text_.size() / 64 - firstBlock_);
-    const Classifier classify = ClassifierFor(level_);
+    const BlockClassifier classify = ClassifierAt(level_);
     classify(text_.data() + firstBlock_ * 64, whole, masks_);
     if (whole < blocks_) {
         // The text's last, partial block, padded with bytes of no class.

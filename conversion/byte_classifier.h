@@ -9,10 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace tarvanel {
 
 // The kinds of byte the masks are made for.
@@ -34,16 +30,20 @@ struct BlockMasks {
 };
 static_assert(kClassCount < 8);
 
-// How the blocks are classified: 64 bytes at a time with AVX2, sixteen at a time with
-// SSE2, or a byte at a time. All give the same masks; the best one the processor has is
-// chosen once, when the program starts.
-enum class ScanLevel { Plain, Sse2, Avx2 };
+// How the blocks are classified: 64 bytes at a time with AVX-512 (its byte compares give
+// a block's mask at once) or with AVX2, sixteen at a time with SSE2, or a byte at a time.
+// All give the same masks; the best one the processor and the system have is chosen once,
+// when the program starts.
+enum class ScanLevel { Plain, Sse2, Avx2, Avx512 };
 ScanLevel BestScanLevel();
 // Every level this processor can run, Plain first.
 std::vector<ScanLevel> ScanLevelsHere();
 
 // Classifies count whole blocks at data into masks[0] to masks[count - 1].
 void ClassifyBlocks(ScanLevel level, const char* data, std::size_t count, BlockMasks* masks);
+// The same, as a function of the level, for a caller that classifies a block at a time.
+using BlockClassifier = void (*)(const char* data, std::size_t count, BlockMasks* masks);
+BlockClassifier ClassifierAt(ScanLevel level);
 
 // A text seen through its masks. The masks of a window of blocks are kept, made afresh
 // where a search leaves them; a search near the anchor (the start of the line being
@@ -81,41 +81,6 @@ class ClassifiedText {
             from = (firstBlock_ + i) * 64;
         }
         return npos;
-    }
-
-    // Makes the masks of the 64 bytes from index at on ready for wordsFrom(), and returns
-    // the index before which every later index is ready as well.
-    std::size_t prepare(std::size_t at) {
-        const std::size_t block = at / 64;
-        if (block - firstBlock_ >= blocks_ ||
-            (block + 1 - firstBlock_ >= blocks_ && firstBlock_ + blocks_ < totalBlocks())) {
-            loadFrom(block);
-        }
-        // The last block of a window needs the next one, unless it is the text's last.
-        const std::size_t end = firstBlock_ + blocks_;
-        return end == totalBlocks() ? text_.size() : (end - 1) * 64;
-    }
-    // Bit i of words[c]: byte at + i is of class c; no bits past the text's end.
-    // prepare(at) first.
-    void wordsFrom(std::size_t at, std::uint64_t (&words)[8]) const {
-        // The block after the window is all clear when the window reaches the end.
-        const std::uint64_t* const block = masks_[at / 64 - firstBlock_].bits;
-        const unsigned shift = at % 64;
-#if defined(__SSE2__)
-        // Two classes at a time; a shift by 64 gives 0.
-        const __m128i right = _mm_cvtsi32_si128(static_cast<int>(shift));
-        const __m128i left = _mm_cvtsi32_si128(static_cast<int>(64 - shift));
-        for (int q = 0; q < 8; q += 2) {
-            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + q));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 + q));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(words + q),
-                             _mm_or_si128(_mm_srl_epi64(here, right), _mm_sll_epi64(next, left)));
-        }
-#else
-        for (int c = 0; c < 8; ++c) {
-            words[c] = block[c] >> shift | block[8 + c] << (63 - shift) << 1;
-        }
-#endif
     }
 
   private:

@@ -78,12 +78,13 @@ std::string misreading(std::string_view piece, Place place) {
 
 // Where each '<' of text stands, and each marker, in order; returns which markers there
 // are, as bits.
-unsigned findMarkers(std::string_view text, ScanLevel level, std::vector<std::size_t>& openings,
+unsigned findMarkers(ClassifiedText& classified, std::vector<std::size_t>& openings,
                      std::vector<std::size_t>& markers) {
     openings.clear();
     markers.clear();
     unsigned kinds = 0;
-    ClassifiedText classified(text, level);
+    const std::string_view text = classified.text();
+    classified.anchor(0);
     for (std::size_t at = classified.first(kOpening, 0, text.size()); at != ClassifiedText::npos;
          at = classified.first(kOpening, at + 1, text.size())) {
         openings.push_back(at);
@@ -250,9 +251,11 @@ void DataChecker::line(std::string_view text) {
     auto finding = [&](std::string message) { findings.push_back(std::move(message)); };
 
     // Each line is judged by what the page gets for it.
-    const LineParts parts = ParseDataLine(text, scratch_);
+    // The line's masks serve both its reading and the search for its markers.
+    ClassifiedText classified(text, scratch_.level);
+    const LineParts parts = ParseDataLine(classified, scratch_);
     const std::vector<std::size_t>& markers = markers_;
-    const unsigned kinds = findMarkers(text, scratch_.level, openings_, markers_);
+    const unsigned kinds = findMarkers(classified, openings_, markers_);
     // What stands before the marker only matters where it changes the entry.
     if (!markers.empty() && markers.front() > 0 &&
         !sameEntry(parts, ParseDataLine(text.substr(markers.front()), fromMarker_))) {

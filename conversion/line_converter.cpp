@@ -3,6 +3,7 @@
 #include "target_frame.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -27,18 +28,43 @@ constexpr std::uint64_t Word(std::string_view piece) {
     return word;
 }
 
-// MarkerAt, for this file's callers to inline: where eight bytes follow, all four markers
-// are compared at once.
+// CR LF as a load of two bytes gives it.
+constexpr auto kCrLf = std::bit_cast<std::uint16_t>(std::array<char, 2>{'\r', '\n'});
+
+// A marker as the first bytes of a little-endian load of eight from its '<', which of
+// those bytes it is, and its bit.
+struct MarkerShape {
+    std::uint64_t mask;
+    std::uint64_t bytes;
+    unsigned marker;
+};
+constexpr MarkerShape kMarkerShapes[] = {
+    {0, 1, 0}, // matches nothing
+    {0xFF'FFFF'FFFF, Word("<ITEM"), kItemMarker},
+    {0xFF'FFFF'FFFF, Word("<MENU"), kMenuMarker},
+    {0xFF'FFFF'FFFF, Word("<SHOW"), kShowMarker},
+    {0xFF'FFFF'FFFF'FFFF, Word("</MENU>"), kMenuEndMarker},
+};
+// The one marker a byte after a '<' can begin, as an index of kMarkerShapes.
+constexpr auto kShapeAfterOpening = [] {
+    std::array<unsigned char, 256> shapes{};
+    shapes['I'] = 1;
+    shapes['M'] = 2;
+    shapes['S'] = 3;
+    shapes['/'] = 4;
+    return shapes;
+}();
+
+// MarkerAt, for this file's callers to inline: where eight bytes follow, the one marker
+// that the next byte allows is compared at once.
 [[gnu::always_inline]] inline unsigned MarkerIn(std::string_view text, std::size_t at) {
     if constexpr (std::endian::native == std::endian::little) {
         if (text.size() - at >= 8) {
             std::uint64_t word;
             std::memcpy(&word, text.data() + at, sizeof word);
-            const std::uint64_t five = word & 0xFF'FFFF'FFFF;
-            return (five == Word("<ITEM") ? kItemMarker : 0) |
-                   (five == Word("<MENU") ? kMenuMarker : 0) |
-                   (five == Word("<SHOW") ? kShowMarker : 0) |
-                   ((word & 0xFF'FFFF'FFFF'FFFF) == Word("</MENU>") ? kMenuEndMarker : 0);
+            const MarkerShape& shape =
+                kMarkerShapes[kShapeAfterOpening[static_cast<unsigned char>(text[at + 1])]];
+            return (word & shape.mask) == shape.bytes ? shape.marker : 0;
         }
     }
     const std::string_view rest = text.substr(at);
@@ -58,33 +84,34 @@ unsigned MarkersIn(ClassifiedText& text, std::size_t from, std::size_t end) {
     return markers;
 }
 
-// A line of fewer than 64 bytes: the masks of all its bytes are one word per class, and
-// the first byte of a class is the lowest set bit of its word within the line.
+// A line of fewer than 64 bytes, with the masks of the block of 64 bytes that starts
+// with it: the first byte of a class is the lowest set bit of its word within the line.
 class ShortLine {
   public:
-    // words: the classes' words from the line's first byte on.
-    ShortLine(std::string_view text, const std::uint64_t (&words)[8], std::size_t start,
+    ShortLine(std::string_view text, const BlockMasks& masks, std::size_t start,
               std::size_t length)
-        : text_(text), words_(words), start_(start), inLine_((std::uint64_t{1} << length) - 1) {}
+        : text_(text), masks_(masks), start_(start), inLine_((std::uint64_t{1} << length) - 1) {}
 
     std::string_view bytes() const { return text_; }
     std::size_t start() const { return start_; }
     // The first byte of class c at or after index from (in the text); npos when none.
     std::size_t first(ByteClass c, std::size_t from) const {
-        const std::uint64_t bits = words_[c] & inLine_ & ~0ULL << (from - start_);
+        const std::uint64_t bits = word(c) & ~0ULL << (from - start_);
         return bits != 0 ? start_ + static_cast<std::size_t>(std::countr_zero(bits)) : npos;
     }
     unsigned markers() const {
         unsigned markers = 0;
-        for (std::uint64_t at = words_[kOpening] & inLine_; at != 0; at &= at - 1) {
+        for (std::uint64_t at = word(kOpening); at != 0; at &= at - 1) {
             markers |= MarkerIn(text_, start_ + static_cast<std::size_t>(std::countr_zero(at)));
         }
         return markers;
     }
 
   private:
+    std::uint64_t word(ByteClass c) const { return masks_.bits[c] & inLine_; }
+
     std::string_view text_;
-    const std::uint64_t (&words_)[8];
+    const BlockMasks& masks_;
     std::size_t start_;
     std::uint64_t inLine_;
 };
@@ -358,13 +385,18 @@ void AppendHtml(std::string& out, const LineParts& line, bool withTarget, std::s
     PutHtml([&out](std::string_view piece) { out += piece; }, line, withTarget, frame);
 }
 
-LineParts ParseDataLine(std::string_view line, ConvertScratch& scratch) {
-    ClassifiedText text(line, scratch.level);
+LineParts ParseDataLine(ClassifiedText& line, ConvertScratch& scratch) {
     LineParts parts;
-    if (!ParseDirect(AnyLine(text, 0, line.size()), parts)) {
-        parts = ParseInSteps(line, scratch);
+    line.anchor(0);
+    if (!ParseDirect(AnyLine(line, 0, line.text().size()), parts)) {
+        parts = ParseInSteps(line.text(), scratch);
     }
     return parts;
+}
+
+LineParts ParseDataLine(std::string_view line, ConvertScratch& scratch) {
+    ClassifiedText text(line, scratch.level);
+    return ParseDataLine(text, scratch);
 }
 
 namespace {
@@ -401,47 +433,54 @@ class OutputRoom {
 void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarget,
                           std::string_view frame, ConvertScratch& scratch) {
     const HtmlWriter writer(withTarget, frame, scratch.afterAddress);
+    const BlockClassifier classify = ClassifierAt(scratch.level);
+    // Searched only for lines of 64 bytes or more.
     ClassifiedText classified(text, scratch.level);
     OutputRoom room(out);
     const std::size_t n = text.size();
     for (std::size_t start = 0; start < n;) {
-        // All searches within a line keep to the masks from its start on.
-        classified.anchor(start);
-        const std::size_t ready = classified.prepare(start);
-        // The lines that start where the masks are ready.
-        do {
-            std::uint64_t words[8];
-            classified.wordsFrom(start, words);
-            std::size_t end;
-            LineParts parts;
-            bool direct;
-            if (words[kLineEnd] != 0) {
-                end = start + static_cast<std::size_t>(std::countr_zero(words[kLineEnd]));
-                direct = ParseDirect(ShortLine(text, words, start, end - start), parts);
-            } else {
-                classified.anchor(start);
-                end = classified.first(kLineEnd, start, n);
-                if (end == npos) {
-                    end = n;
-                }
-                direct = ParseDirect(AnyLine(classified, start, end), parts);
+        // The 64 bytes from the line's start, classified: a line that ends within them
+        // is read off their masks alone.
+        BlockMasks masks;
+        if (n - start >= 64) {
+            classify(text.data() + start, 1, &masks);
+        } else {
+            // The text's end, padded with bytes of no class.
+            char padded[64];
+            std::memset(padded, 'x', sizeof padded);
+            std::memcpy(padded, text.data() + start, n - start);
+            classify(padded, 1, &masks);
+        }
+        const std::uint64_t ends = masks.bits[kLineEnd];
+        std::size_t end;
+        LineParts parts;
+        bool direct;
+        if (ends != 0) {
+            end = start + static_cast<std::size_t>(std::countr_zero(ends));
+            direct = ParseDirect(ShortLine(text, masks, start, end - start), parts);
+        } else {
+            // All searches within a long line keep to the masks from its start on.
+            classified.anchor(start);
+            end = classified.first(kLineEnd, start, n);
+            if (end == npos) {
+                end = n;
             }
-            if (!direct) {
-                parts = ParseInSteps(text.substr(start, end - start), scratch);
-            }
-            // The pieces of a direct line lie within it, so wide copies of them read no
-            // further than kWide bytes past its end.
-            const bool wide = direct && n - end >= kWide;
-            room.wrote(writer.write(room.take(writer.room(parts)), parts, wide));
-            // CR LF is one break.
-            const std::size_t next =
-                end + 1 + (end + 1 < n && text[end] == '\r' && text[end + 1] == '\n');
-            const bool longLine = words[kLineEnd] == 0;
-            start = next;
-            if (longLine) {
-                break; // its searches may have moved the masks
-            }
-        } while (start < ready);
+            direct = ParseDirect(AnyLine(classified, start, end), parts);
+        }
+        if (!direct) {
+            parts = ParseInSteps(text.substr(start, end - start), scratch);
+        }
+        // The pieces of a direct line lie within it, so wide copies of them read no
+        // further than kWide bytes past its end.
+        const bool wide = direct && n - end >= kWide;
+        room.wrote(writer.write(room.take(writer.room(parts)), parts, wide));
+        // CR LF is one break.
+        start = end + 1;
+        if (n - end >= 2) {
+            std::uint16_t pair;
+            std::memcpy(&pair, text.data() + end, sizeof pair);
+            start += pair == kCrLf;
+        }
     }
 }
 

@@ -43,6 +43,8 @@ struct LineParts {
     std::string_view address;
 };
 LineParts ParseDataLine(std::string_view line, ConvertScratch& scratch);
+// The same for a line whose masks its caller searches as well.
+LineParts ParseDataLine(ClassifiedText& line, ConvertScratch& scratch);
 
 // The markers, as bits.
 inline constexpr unsigned kItemMarker = 1, kMenuMarker = 2, kMenuEndMarker = 4, kShowMarker = 8;
