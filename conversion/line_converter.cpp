@@ -86,23 +86,26 @@ unsigned MarkersIn(ClassifiedText& text, std::size_t from, std::size_t end) {
 
 // A line of fewer than 64 bytes, with the masks of the block of 64 bytes that starts
 // with it: the first byte of a class is the lowest set bit of its word within the line.
+// Its indexes count from the line's first byte, and 64 is none.
 class ShortLine {
   public:
+    static constexpr std::size_t kNone = 64;
+
     ShortLine(std::string_view text, const BlockMasks& masks, std::size_t start,
               std::size_t length)
-        : text_(text), masks_(masks), start_(start), inLine_((std::uint64_t{1} << length) - 1) {}
+        : rest_(text.substr(start)), masks_(masks), inLine_((std::uint64_t{1} << length) - 1) {}
 
-    std::string_view bytes() const { return text_; }
-    std::size_t start() const { return start_; }
-    // The first byte of class c at or after index from (in the text); npos when none.
+    // The line and everything after it.
+    std::string_view bytes() const { return rest_; }
+    std::size_t start() const { return 0; }
+    // The first byte of class c at or after index from, below 64.
     std::size_t first(ByteClass c, std::size_t from) const {
-        const std::uint64_t bits = word(c) & ~0ULL << (from - start_);
-        return bits != 0 ? start_ + static_cast<std::size_t>(std::countr_zero(bits)) : npos;
+        return static_cast<std::size_t>(std::countr_zero(word(c) & ~0ULL << from));
     }
     unsigned markers() const {
         unsigned markers = 0;
         for (std::uint64_t at = word(kOpening); at != 0; at &= at - 1) {
-            markers |= MarkerIn(text_, start_ + static_cast<std::size_t>(std::countr_zero(at)));
+            markers |= MarkerIn(rest_, static_cast<std::size_t>(std::countr_zero(at)));
         }
         return markers;
     }
@@ -110,15 +113,16 @@ class ShortLine {
   private:
     std::uint64_t word(ByteClass c) const { return masks_.bits[c] & inLine_; }
 
-    std::string_view text_;
+    std::string_view rest_;
     const BlockMasks& masks_;
-    std::size_t start_;
     std::uint64_t inLine_;
 };
 
 // Any line, searched through the window of masks.
 class AnyLine {
   public:
+    static constexpr std::size_t kNone = npos;
+
     AnyLine(ClassifiedText& text, std::size_t start, std::size_t end)
         : text_(text), start_(start), end_(end) {}
 
@@ -143,7 +147,13 @@ template <class Line> bool ParseDirect(const Line& line, LineParts& parts) {
     // again after each store.
     const std::string_view bytes = line.bytes();
     const std::size_t start = line.start();
-    const std::string_view none = Between(bytes, start, npos);
+    constexpr std::size_t kNone = Line::kNone;
+    // The bytes from index from up to before index end; empty (at from) when end is
+    // none or not past from.
+    auto between = [&bytes](std::size_t from, std::size_t end) {
+        return std::string_view(bytes.data() + from, end != kNone && end > from ? end - from : 0);
+    };
+    const std::string_view none = between(start, kNone);
     const unsigned markers = line.markers();
     LineForm form = LineForm::None;
     std::string_view label = none;
@@ -154,7 +164,7 @@ template <class Line> bool ParseDirect(const Line& line, LineParts& parts) {
             return false;
         }
         const std::size_t bar = line.first(kBar, start);
-        if (bar != npos) {
+        if (bar != kNone) {
             // A marker joined by removing the bar would start with a '<' at most six
             // bytes before it; markers themselves hold no bar, so none can be broken.
             const std::size_t opening = line.first(kOpening, bar - start >= 6 ? bar - 6 : start);
@@ -162,10 +172,10 @@ template <class Line> bool ParseDirect(const Line& line, LineParts& parts) {
                 return false;
             }
             // The address ends at the bar after the removed one.
-            address = Between(bytes, bar + 1, line.first(kBar, bar + 1));
+            address = between(bar + 1, line.first(kBar, bar + 1));
         }
         const std::size_t blank = line.first(kBlank, start);
-        label = Between(bytes, blank == npos ? start : blank + 1, line.first(kComma, start));
+        label = between(blank == kNone ? start : blank + 1, line.first(kComma, start));
         if ((markers & kMenuEndMarker) != 0) {
             form = LineForm::MenuEnd;
         } else if ((markers & kItemMarker) != 0) {
@@ -176,9 +186,9 @@ template <class Line> bool ParseDirect(const Line& line, LineParts& parts) {
     } else if ((markers & kShowMarker) != 0) {
         const std::size_t bar = line.first(kBar, start);
         // An address from the first '=' on, and none when that comes after the bar.
-        const std::size_t equals = bar == npos ? npos : line.first(kEquals, start);
-        address = Between(bytes, equals == npos ? start : equals + 1, bar);
-        label = Between(bytes, bar == npos ? start : bar + 1, line.first(kClosing, start));
+        const std::size_t equals = bar == kNone ? kNone : line.first(kEquals, start);
+        address = between(equals == kNone ? start : equals + 1, bar);
+        label = between(bar == kNone ? start : bar + 1, line.first(kClosing, start));
         form = LineForm::Item;
     } else if (markers != 0) {
         form = LineForm::MenuEnd;

@@ -101,7 +101,8 @@ class ParallelConversion {
     // Converts everything, or rethrows the first failure of any thread.
     void run() {
         std::vector<std::jthread> helpers;
-        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+        // No more threads than processors: on two, a third and fourth only take turns.
+        const unsigned threads = std::clamp(ProcessorsToRunOn(), 1u, 4u);
         try {
             for (unsigned i = 1; i < threads; ++i) {
                 helpers.emplace_back([this] { work(); });

@@ -41,6 +41,10 @@ void EndQuietlyWhenTheReaderGoes();
 // What a shell reports for a program that SIGPIPE ended.
 constexpr int kReaderGoneExitCode = 128 + 13;
 
+// How many processors the process may run on: those its affinity allows (as taskset or
+// a job object sets it), at least 1.
+unsigned ProcessorsToRunOn();
+
 // ---- Where the program lives --------------------------------------------------------
 
 // The full path of the running executable; empty when the system does not tell.

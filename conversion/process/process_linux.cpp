@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <pwd.h>
+#include <sched.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tarvanel {
@@ -86,6 +88,14 @@ std::optional<std::string> PerUserSettingsFolder(const std::string& programDirec
         return std::string(user->pw_dir) + "/.config/tarvanel/";
     }
     return std::nullopt;
+}
+
+unsigned ProcessorsToRunOn() {
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        return std::max(1, CPU_COUNT(&allowed));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::string_view ReasonForOwnDataFile() {

@@ -13,6 +13,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <thread>
 #include <csignal>
 #include <fcntl.h>
 #include <io.h>
@@ -216,6 +219,15 @@ std::optional<std::string> PerUserSettingsFolder(const std::string& programDirec
         return std::nullopt;
     }
     return Utf8Of(appData + L"\\Tarvanel\\", true);
+}
+
+unsigned ProcessorsToRunOn() {
+    DWORD_PTR allowed = 0;
+    DWORD_PTR system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &allowed, &system) && allowed != 0) {
+        return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(allowed)));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::string_view ReasonForOwnDataFile() {

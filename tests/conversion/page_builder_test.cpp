@@ -7,11 +7,16 @@
 #include "target_frame.h"
 #include "test_support.h"
 
+#include <bit>
 #include <csignal>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <random>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #endif
@@ -362,6 +367,34 @@ TEST_F(BuildPageTest, CreatesANewPageWithTheUsualPermissions) {
     struct stat st {};
     ::stat(output.c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
+#endif
+}
+
+// A run takes no more threads than there are processors it may run on, as taskset or a
+// job object allows: counting the machine's would put several on one processor.
+TEST(ProcessorsToRunOn, CountsThoseTheProcessMayRunOn) {
+#ifdef _WIN32
+    DWORD_PTR allowed = 0;
+    DWORD_PTR system = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &allowed, &system));
+    ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), allowed & (~allowed + 1)));
+    EXPECT_EQ(ProcessorsToRunOn(), 1u);
+    SetProcessAffinityMask(GetCurrentProcess(), allowed);
+    EXPECT_EQ(ProcessorsToRunOn(), static_cast<unsigned>(std::popcount(std::uint64_t{allowed})));
+#else
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed)) {
+        ++first;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(ProcessorsToRunOn(), 1u);
+    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(ProcessorsToRunOn(), static_cast<unsigned>(CPU_COUNT(&allowed)));
 #endif
 }
 
