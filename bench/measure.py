@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Times `cat DATA > OUT`, the floor program and one or more converters on the same data
-file in alternated runs, and reports each converter against cat and against the floor as
-the median of the ratios taken run by run, so that a drift of the machine's speed cancels
-out.
+file in alternated runs (each in a new order), and reports each converter against cat and
+against the floor as the median of the ratios taken run by run, so that a drift of the
+machine's speed cancels out.
 
 python3 measure.py DATA HEADER FOOTER WORKDIR RUNS FLOOR NAME=CLI [NAME=CLI ...]
 
@@ -14,6 +14,7 @@ processors only. Prints each run, then the medians with the data's bytes per sec
 median processor times, the paired ratios and each converter's peak resident memory.
 """
 import os
+import random
 import statistics
 import subprocess
 import sys
@@ -61,8 +62,15 @@ def main():
     times = {name: [] for name in commands}
     cpus = {name: [] for name in commands}
     peaks = {name: [] for name in commands}
+    # Each run takes the commands in a new order, the same on every measurement: after a
+    # large output is written, whatever comes next pays for part of the system's work on
+    # it, so no command may always follow the same other.
+    order = random.Random(1)
     for i in range(int(runs)):
-        for name, (argv, out) in commands.items():
+        names = list(commands)
+        order.shuffle(names)
+        for name in names:
+            argv, out = commands[name]
             elapsed, cpu, peak = timed(argv, rss_file, out)
             times[name].append(elapsed)
             cpus[name].append(cpu)

@@ -1,5 +1,6 @@
 #include "cli_commands.h"
 
+#include "byte_classifier.h"
 #include "cli_options.h"
 #include "data_check.h"
 #include "file_error.h"
@@ -128,8 +129,7 @@ class CheckedSource {
     std::size_t read(char* buffer, std::size_t size) {
         findings_.flush();
         const std::size_t n = data_.read(buffer, size);
-        if (const void* at = nulFound_ ? nullptr : std::memchr(buffer, '\0', n)) {
-            const auto p = static_cast<std::size_t>(static_cast<const char*>(at) - buffer);
+        if (const std::size_t p = nulFound_ ? n : FindNul(BestScanLevel(), buffer, n); p < n) {
             nulFound_ = true;
             const char before = p > 0 ? buffer[p - 1] : last_;
             nulStartsLine_ = before == '\n' || before == '\r';

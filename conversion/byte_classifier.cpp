@@ -134,19 +134,81 @@ __attribute__((target("avx512f,avx512bw"))) void ClassifyAvx512(const char* data
     }
 }
 
+// The first NUL from index from on, a byte at a time, for the last bytes of a search.
+std::size_t FirstNulFrom(const char* data, std::size_t from, std::size_t size) {
+    while (from < size && data[from] != '\0') {
+        ++from;
+    }
+    return from;
+}
+
+std::size_t FindNulSse2(const char* data, std::size_t size) {
+    std::size_t i = 0;
+    const __m128i zero = _mm_setzero_si128();
+    auto nuls = [&](int q) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16 * q)),
+                              zero);
+    };
+    // Up to the 64 bytes that hold the first NUL.
+    while (size - i >= 64 && _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(nuls(0), nuls(1)),
+                                                            _mm_or_si128(nuls(2), nuls(3)))) == 0) {
+        i += 64;
+    }
+    return FirstNulFrom(data, i, size);
+}
+
+__attribute__((target("avx2"))) std::size_t FindNulAvx2(const char* data, std::size_t size) {
+    std::size_t i = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    while (size - i >= 64) {
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
+        if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(lo, zero),
+                                                 _mm256_cmpeq_epi8(hi, zero))) != 0) {
+            break;
+        }
+        i += 64;
+    }
+    return FirstNulFrom(data, i, size);
+}
+
+__attribute__((target("avx512f,avx512bw"))) std::size_t FindNulAvx512(const char* data,
+                                                                      std::size_t size) {
+    for (std::size_t i = 0; i < size; i += 64) {
+        // The text's last bytes through a masked load, which reads nothing past them.
+        const std::size_t left = size - i;
+        const __mmask64 in = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+        const __m512i v = _mm512_maskz_loadu_epi8(in, data + i);
+        if (const __mmask64 nuls = _mm512_testn_epi8_mask(v, v) & in; nuls != 0) {
+            return i + static_cast<std::size_t>(std::countr_zero(nuls));
+        }
+    }
+    return size;
+}
+
 #endif
 
-} // namespace
+// Where the last bytes have no level of their own: the C library's search.
+std::size_t FindNulPlain(const char* data, std::size_t size) {
+    const void* nul = std::memchr(data, '\0', size);
+    return nul == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(nul) - data);
+}
 
-BlockClassifier ClassifierAt(ScanLevel level) {
+// What each level does.
+struct LevelFunctions {
+    BlockClassifier classify;
+    std::size_t (*findNul)(const char* data, std::size_t size);
+};
+
+LevelFunctions FunctionsAt(ScanLevel level) {
     switch (level) {
 #if defined(TARVANEL_X86_64)
     case ScanLevel::Avx512:
-        return ClassifyAvx512;
+        return {ClassifyAvx512, FindNulAvx512};
     case ScanLevel::Avx2:
-        return ClassifyAvx2;
+        return {ClassifyAvx2, FindNulAvx2};
     case ScanLevel::Sse2:
-        return ClassifySse2;
+        return {ClassifySse2, FindNulSse2};
 #else
     case ScanLevel::Avx512:
     case ScanLevel::Avx2:
@@ -156,7 +218,17 @@ BlockClassifier ClassifierAt(ScanLevel level) {
     case ScanLevel::Plain:
         break;
     }
-    return ClassifyPlain;
+    return {ClassifyPlain, FindNulPlain};
+}
+
+} // namespace
+
+std::size_t FindNul(ScanLevel level, const char* data, std::size_t size) {
+    return FunctionsAt(level).findNul(data, size);
+}
+
+BlockClassifier ClassifierAt(ScanLevel level) {
+    return FunctionsAt(level).classify;
 }
 
 namespace {

@@ -41,6 +41,10 @@ std::vector<ScanLevel> ScanLevelsHere();
 
 // Classifies count whole blocks at data into masks[0] to masks[count - 1].
 void ClassifyBlocks(ScanLevel level, const char* data, std::size_t count, BlockMasks* masks);
+// Index of the first NUL in the size bytes at data, which ends a text; size when there is
+// none. A reader looks for it in every byte it reads, so it is searched at the same level
+// rather than through the C library, whose search on some systems goes a byte at a time.
+std::size_t FindNul(ScanLevel level, const char* data, std::size_t size);
 // The same, as a function of the level, for a caller that classifies a block at a time.
 using BlockClassifier = void (*)(const char* data, std::size_t count, BlockMasks* masks);
 BlockClassifier ClassifierAt(ScanLevel level);

@@ -62,8 +62,8 @@ std::size_t CompleteLinesEnd(std::string_view text, std::size_t from);
 // line makes a long portion. The text ends at its first NUL.
 template <class Source> class PortionReader {
   public:
-    PortionReader(Source& source, std::size_t portionSize)
-        : source_(source), portionSize_(portionSize) {}
+    PortionReader(Source& source, std::size_t portionSize, ScanLevel level = BestScanLevel())
+        : source_(source), portionSize_(portionSize), level_(level) {}
 
     // Puts the next portion in portion; false when none is left.
     bool next(ByteBuffer& portion) {
@@ -98,8 +98,8 @@ template <class Source> class PortionReader {
         scanFrom_ = old > 0 ? old - 1 : 0;
         if (n == 0) {
             ended_ = true;
-        } else if (const void* nul = std::memchr(room, '\0', n)) {
-            pending_.resize(old + static_cast<std::size_t>(static_cast<const char*>(nul) - room));
+        } else if (const std::size_t nul = FindNul(level_, room, n); nul < n) {
+            pending_.resize(old + nul);
             ended_ = true;
             return;
         }
@@ -108,6 +108,7 @@ template <class Source> class PortionReader {
 
     Source& source_;
     const std::size_t portionSize_;
+    const ScanLevel level_;
     ByteBuffer pending_;       // bytes read and not yet handed over
     std::size_t scanFrom_ = 0; // where pending_ may hold a break not yet looked at
     bool ended_ = false;       // the source is at its end or a NUL was read

@@ -1,5 +1,6 @@
 #include "byte_classifier.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -55,6 +56,28 @@ TEST(ClassifyBlocks, SetTheBitOfEveryByteOfEachClassAtEveryLevel) {
                 ASSERT_EQ(set, IsOfClass(text[i], ByteClass(c)))
                     << "byte " << i << " (" << int(static_cast<unsigned char>(text[i]))
                     << "), class " << c << ", level " << int(level);
+            }
+        }
+    }
+}
+
+// At every length and position, and with bytes after the end of the range that must not
+// count: the range ends where a page's read ends.
+TEST(FindNul, FindsTheFirstNulOfARangeAtEveryLevel) {
+    std::mt19937 random(5);
+    std::string text(300, 'x');
+    for (const ScanLevel level : ScanLevelsHere()) {
+        for (std::size_t size = 0; size <= 200; ++size) {
+            for (std::size_t nul = 0; nul <= size + 1 && nul < text.size(); ++nul) {
+                std::fill(text.begin(), text.end(), '\x80');
+                text[nul] = '\0';
+                // A second, later one, where there is room.
+                if (const std::size_t later = nul + 1 + random() % 70; later < text.size()) {
+                    text[later] = '\0';
+                }
+                const std::size_t expected = std::min(nul, size);
+                ASSERT_EQ(FindNul(level, text.data(), size), expected)
+                    << "size " << size << ", NUL at " << nul << ", level " << int(level);
             }
         }
     }
