@@ -174,7 +174,19 @@ __attribute__((target("avx2"))) std::size_t FindNulAvx2(const char* data, std::s
 
 __attribute__((target("avx512f,avx512bw"))) std::size_t FindNulAvx512(const char* data,
                                                                       std::size_t size) {
-    for (std::size_t i = 0; i < size; i += 64) {
+    std::size_t i = 0;
+    // 256 bytes at a time: their least byte is 0 where one of them is.
+    for (; size - i >= 256; i += 256) {
+        const char* const at = data + i;
+        const __m512i least =
+            _mm512_min_epu8(_mm512_min_epu8(_mm512_loadu_si512(at), _mm512_loadu_si512(at + 64)),
+                            _mm512_min_epu8(_mm512_loadu_si512(at + 128),
+                                            _mm512_loadu_si512(at + 192)));
+        if (_mm512_testn_epi8_mask(least, least) != 0) {
+            break;
+        }
+    }
+    for (; i < size; i += 64) {
         // The text's last bytes through a masked load, which reads nothing past them.
         const std::size_t left = size - i;
         const __mmask64 in = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;

@@ -65,9 +65,21 @@ TEST(ClassifyBlocks, SetTheBitOfEveryByteOfEachClassAtEveryLevel) {
 // count: the range ends where a page's read ends.
 TEST(FindNul, FindsTheFirstNulOfARangeAtEveryLevel) {
     std::mt19937 random(5);
-    std::string text(300, 'x');
+    std::string text(700, 'x');
+    // Every size up to a few blocks, and sizes about those that are searched in larger
+    // steps.
+    std::vector<std::size_t> sizes;
+    for (std::size_t size = 0; size <= 200; ++size) {
+        sizes.push_back(size);
+    }
+    for (const std::size_t step : {256, 512}) {
+        for (std::size_t size = step - 66; size <= step + 66; ++size) {
+            sizes.push_back(size);
+        }
+    }
+    sizes.push_back(650);
     for (const ScanLevel level : ScanLevelsHere()) {
-        for (std::size_t size = 0; size <= 200; ++size) {
+        for (const std::size_t size : sizes) {
             for (std::size_t nul = 0; nul <= size + 1 && nul < text.size(); ++nul) {
                 std::fill(text.begin(), text.end(), '\x80');
                 text[nul] = '\0';
