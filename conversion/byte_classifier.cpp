@@ -111,8 +111,7 @@ __attribute__((target("avx2"))) void ClassifyAvx2(const char* data, std::size_t 
 
 // AVX-512 with byte compares (AVX512BW): each compare of the 64 bytes against a byte
 // gives the class's mask itself.
-__attribute__((target("avx512f,avx512bw"))) void ClassifyAvx512(const char* data,
-                                                                std::size_t count,
+__attribute__((target("avx512f,avx512bw"))) void ClassifyAvx512(const char* data, std::size_t count,
                                                                 BlockMasks* masks) {
     const __m512i cr = _mm512_set1_epi8('\r'), lf = _mm512_set1_epi8('\n');
     const __m512i nul = _mm512_setzero_si512();
@@ -163,8 +162,8 @@ __attribute__((target("avx2"))) std::size_t FindNulAvx2(const char* data, std::s
     while (size - i >= 64) {
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
         const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
-        if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(lo, zero),
-                                                 _mm256_cmpeq_epi8(hi, zero))) != 0) {
+        if (_mm256_movemask_epi8(
+                _mm256_or_si256(_mm256_cmpeq_epi8(lo, zero), _mm256_cmpeq_epi8(hi, zero))) != 0) {
             break;
         }
         i += 64;
@@ -178,10 +177,9 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t FindNulAvx512(const char
     // 256 bytes at a time: their least byte is 0 where one of them is.
     for (; size - i >= 256; i += 256) {
         const char* const at = data + i;
-        const __m512i least =
-            _mm512_min_epu8(_mm512_min_epu8(_mm512_loadu_si512(at), _mm512_loadu_si512(at + 64)),
-                            _mm512_min_epu8(_mm512_loadu_si512(at + 128),
-                                            _mm512_loadu_si512(at + 192)));
+        const __m512i least = _mm512_min_epu8(
+            _mm512_min_epu8(_mm512_loadu_si512(at), _mm512_loadu_si512(at + 64)),
+            _mm512_min_epu8(_mm512_loadu_si512(at + 128), _mm512_loadu_si512(at + 192)));
         if (_mm512_testn_epi8_mask(least, least) != 0) {
             break;
         }
@@ -245,37 +243,32 @@ BlockClassifier ClassifierAt(ScanLevel level) {
 
 namespace {
 
-ScanLevel FindBestLevel() {
+// Every level this processor and system can run, Plain first.
+std::vector<ScanLevel> FindLevels() {
+    std::vector<ScanLevel> levels{ScanLevel::Plain};
 #if defined(TARVANEL_X86_64)
     // The compiler's check asks the processor and whether the system saves the registers.
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f")) {
-        return ScanLevel::Avx512;
+    levels.push_back(ScanLevel::Sse2);
+    if (__builtin_cpu_supports("avx2")) {
+        levels.push_back(ScanLevel::Avx2);
     }
-    return __builtin_cpu_supports("avx2") ? ScanLevel::Avx2 : ScanLevel::Sse2;
-#else
-    return ScanLevel::Plain;
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f")) {
+        levels.push_back(ScanLevel::Avx512);
+    }
 #endif
+    return levels;
 }
 
 } // namespace
 
 ScanLevel BestScanLevel() {
-    static const ScanLevel best = FindBestLevel();
+    static const ScanLevel best = ScanLevelsHere().back();
     return best;
 }
 
 std::vector<ScanLevel> ScanLevelsHere() {
-    std::vector<ScanLevel> levels{ScanLevel::Plain};
-    if (BestScanLevel() >= ScanLevel::Sse2) {
-        levels.push_back(ScanLevel::Sse2);
-    }
-    if (BestScanLevel() >= ScanLevel::Avx2) {
-        levels.push_back(ScanLevel::Avx2);
-    }
-    if (BestScanLevel() >= ScanLevel::Avx512) {
-        levels.push_back(ScanLevel::Avx512);
-    }
+    static const std::vector<ScanLevel> levels = FindLevels();
     return levels;
 }
 

@@ -90,9 +90,7 @@ class ClassifiedText {
   private:
     static constexpr std::size_t kWindow = 64; // blocks, 4 KiB of text
 
-    std::size_t totalBlocks() const {
-        return (text_.size() + 63) / 64;
-    }
+    std::size_t totalBlocks() const { return (text_.size() + 63) / 64; }
     // Classifies the window from the anchor's block on when that holds block, else
     // from block on.
     void loadFor(std::size_t block) {

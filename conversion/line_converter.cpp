@@ -91,8 +91,7 @@ class ShortLine {
   public:
     static constexpr std::size_t kNone = 64;
 
-    ShortLine(std::string_view text, const BlockMasks& masks, std::size_t start,
-              std::size_t length)
+    ShortLine(std::string_view text, const BlockMasks& masks, std::size_t start, std::size_t length)
         : rest_(text.substr(start)), masks_(masks), inLine_((std::uint64_t{1} << length) - 1) {}
 
     // The line and everything after it.

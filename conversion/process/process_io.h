@@ -41,8 +41,9 @@ void EndQuietlyWhenTheReaderGoes();
 // What a shell reports for a program that SIGPIPE ended.
 constexpr int kReaderGoneExitCode = 128 + 13;
 
-// How many processors the process may run on: those its affinity allows (as taskset or
-// a job object sets it), at least 1.
+// How many processors the process may run on: those that the affinity of the calling
+// thread (which new threads inherit) allows, as taskset or a job object sets it; on
+// Windows, in the process's processor group. At least 1.
 unsigned ProcessorsToRunOn();
 
 // ---- Where the program lives --------------------------------------------------------

@@ -14,11 +14,11 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
-#include <thread>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
 #include <io.h>
+#include <thread>
 
 namespace tarvanel {
 namespace {

@@ -1,4 +1,5 @@
 #include "byte_classifier.h"
+#include "guarded_bytes.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -34,12 +35,12 @@ bool IsOfClass(char c, ByteClass of) {
 // Random bytes, most of them of a class or differing from one only in the top bit, which
 // a signed comparison could mistake for it.
 std::string RandomText(std::mt19937& random, std::size_t size) {
-    const char near[] = {'\r',   '\n',   '\0',   ' ',    ',',    '|',    '=',
-                         '>',    '<',    'a',    '\x8d', '\x8a', '\x80', '\xa0',
-                         '\xac', '\xfc', '\xbd', '\xbe', '\xbc', '\xff'};
+    const char nearby[] = {'\r',   '\n',   '\0',   ' ',    ',',    '|',    '=',
+                           '>',    '<',    'a',    '\x8d', '\x8a', '\x80', '\xa0',
+                           '\xac', '\xfc', '\xbd', '\xbe', '\xbc', '\xff'};
     std::string text(size, 'x');
     for (char& c : text) {
-        c = random() % 4 == 0 ? static_cast<char>(random()) : near[random() % std::size(near)];
+        c = random() % 4 == 0 ? static_cast<char>(random()) : nearby[random() % std::size(nearby)];
     }
     return text;
 }
@@ -91,6 +92,18 @@ TEST(FindNul, FindsTheFirstNulOfARangeAtEveryLevel) {
                 ASSERT_EQ(FindNul(level, text.data(), size), expected)
                     << "size " << size << ", NUL at " << nul << ", level " << int(level);
             }
+        }
+    }
+}
+
+// Where memory ends right after the bytes, at every size the search steps by.
+TEST(FindNul, ReadsNothingPastTheEnd) {
+    testing::GuardedBytes memory(1200);
+    const std::string text(1200, 'x');
+    for (const ScanLevel level : ScanLevelsHere()) {
+        for (std::size_t size = 0; size <= text.size(); ++size) {
+            const std::string_view placed = memory.place(std::string_view(text).substr(0, size));
+            ASSERT_EQ(FindNul(level, placed.data(), size), size) << "size " << size;
         }
     }
 }

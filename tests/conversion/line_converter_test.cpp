@@ -1,3 +1,4 @@
+#include "guarded_bytes.h"
 #include "line_converter.h"
 #include "reference.h"
 #include "stepwise_converter.h"
@@ -158,6 +159,35 @@ TEST(AppendConvertedLines, AgreesWithTheStepwiseFormLineForLine) {
             AppendConvertedLines(onePass, text, withTarget, "f", scratch);
             ASSERT_EQ(onePass.view(), StepwiseLines(text, withTarget))
                 << "text: " << ::testing::PrintToString(text) << ", level " << int(level);
+        }
+    }
+}
+
+// A text's last line of every length about the 64 bytes classified from its start, in
+// every form and with every break, converted where memory ends right after the text: a
+// read past its end crashes, and one into the bytes after a text would change the page.
+TEST(AppendConvertedLines, ReadsNothingPastTheTextsEnd) {
+    const std::string forms[] = {"<ITEM a,|b|>", "<MENU h,|*|>", "</MENU>", "<SHOW URL=u|l>",
+                                 "<ITEM a b,|",  "x <ITEM y,|z", "<SHOW=|", "ab"};
+    const std::string breaks[] = {"", "\r", "\n", "\r\n", "\r\n<ITEM q,|r|>"};
+    testing::GuardedBytes memory(512);
+    for (const ScanLevel level : ScanLevelsHere()) {
+        ConvertScratch scratch;
+        scratch.level = level;
+        for (const std::string& form : forms) {
+            for (std::size_t length = form.size(); length <= 140; ++length) {
+                for (const std::string& end : breaks) {
+                    // The form with blanks before its end, so that its pieces reach it.
+                    std::string line = form;
+                    line.insert(line.size() - 1, length - form.size(), ' ');
+                    const std::string text = "<ITEM p,|o|>\r\n" + line + end;
+                    ByteBuffer out;
+                    AppendConvertedLines(out, memory.place(text), true, "f", scratch);
+                    ASSERT_EQ(out.view(), StepwiseLines(text, true))
+                        << "line of " << length << " bytes: " << ::testing::PrintToString(text)
+                        << ", level " << int(level);
+                }
+            }
         }
     }
 }
