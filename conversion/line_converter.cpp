@@ -102,8 +102,12 @@ class ShortLine {
         return static_cast<std::size_t>(std::countr_zero(word(c) & ~0ULL << from));
     }
     unsigned markers() const {
-        unsigned markers = 0;
-        for (std::uint64_t at = word(kOpening); at != 0; at &= at - 1) {
+        std::uint64_t at = word(kOpening);
+        // Most lines start with their one marker: it is read at once, without waiting
+        // for the masks to say where it is.
+        const unsigned first = MarkerIn(rest_, 0);
+        unsigned markers = (at & 1) != 0 ? first : 0;
+        for (at &= ~std::uint64_t{1}; at != 0; at &= at - 1) {
             markers |= MarkerIn(rest_, static_cast<std::size_t>(std::countr_zero(at)));
         }
         return markers;
