@@ -68,7 +68,6 @@ void ClassifySse2(const char* data, std::size_t count, BlockMasks* masks) {
         for (unsigned c = kBlank; c < kClassCount; ++c) {
             out.bits[c] = mask([&](__m128i v) { return _mm_cmpeq_epi8(v, wanted[c]); });
         }
-        out.bits[kClassCount] = 0;
     }
 }
 
@@ -105,7 +104,6 @@ __attribute__((target("avx2"))) void ClassifyAvx2(const char* data, std::size_t 
         out.bits[kEquals] = EqualAvx2(lo, hi, '=');
         out.bits[kClosing] = EqualAvx2(lo, hi, '>');
         out.bits[kOpening] = EqualAvx2(lo, hi, '<');
-        out.bits[kClassCount] = 0;
     }
 }
 
@@ -129,7 +127,6 @@ __attribute__((target("avx512f,avx512bw"))) void ClassifyAvx512(const char* data
         out.bits[kEquals] = _mm512_cmpeq_epi8_mask(v, equals);
         out.bits[kClosing] = _mm512_cmpeq_epi8_mask(v, closing);
         out.bits[kOpening] = _mm512_cmpeq_epi8_mask(v, opening);
-        out.bits[kClassCount] = 0;
     }
 }
 
@@ -276,6 +273,13 @@ void ClassifyBlocks(ScanLevel level, const char* data, std::size_t count, BlockM
     ClassifierAt(level)(data, count, masks);
 }
 
+void ClassifyEnd(BlockClassifier classify, const char* data, std::size_t size, BlockMasks& masks) {
+    char padded[64];
+    std::memset(padded, 'x', sizeof padded);
+    std::memcpy(padded, data, size);
+    classify(padded, 1, &masks);
+}
+
 void ClassifiedText::loadFrom(std::size_t start) {
     firstBlock_ = start;
     blocks_ = std::min(kWindow, totalBlocks() - firstBlock_);
@@ -283,14 +287,10 @@ void ClassifiedText::loadFrom(std::size_t start) {
     const BlockClassifier classify = ClassifierAt(level_);
     classify(text_.data() + firstBlock_ * 64, whole, masks_);
     if (whole < blocks_) {
-        // The text's last, partial block, padded with bytes of no class.
-        char padded[64];
-        std::memset(padded, 'x', sizeof padded);
+        // The text's last, partial block.
         const std::size_t at = (firstBlock_ + whole) * 64;
-        std::memcpy(padded, text_.data() + at, text_.size() - at);
-        classify(padded, 1, masks_ + whole);
+        ClassifyEnd(classify, text_.data() + at, text_.size() - at, masks_[whole]);
     }
-    masks_[blocks_] = BlockMasks{};
 }
 
 } // namespace tarvanel

@@ -24,7 +24,7 @@ enum ByteClass : unsigned {
 };
 
 // Bit i of bits[c] is set when byte i of the block is of class c. A block's masks fill
-// 64 bytes; the last word is clear.
+// 64 bytes; the last word is not used.
 struct BlockMasks {
     std::uint64_t bits[8];
 };
@@ -48,6 +48,9 @@ std::size_t FindNul(ScanLevel level, const char* data, std::size_t size);
 // The same, as a function of the level, for a caller that classifies a block at a time.
 using BlockClassifier = void (*)(const char* data, std::size_t count, BlockMasks* masks);
 BlockClassifier ClassifierAt(ScanLevel level);
+// Classifies the fewer than 64 bytes at data, the end of a text, as a block padded with
+// bytes of no class.
+void ClassifyEnd(BlockClassifier classify, const char* data, std::size_t size, BlockMasks& masks);
 
 // A text seen through its masks. The masks of a window of blocks are kept, made afresh
 // where a search leaves them; a search near the anchor (the start of the line being
@@ -101,9 +104,9 @@ class ClassifiedText {
     std::string_view text_;
     ScanLevel level_;
     std::size_t anchorBlock_ = 0;
-    std::size_t firstBlock_ = 0;    // of the window
-    std::size_t blocks_ = 0;        // in the window
-    BlockMasks masks_[kWindow + 1]; // and a clear one after the last
+    std::size_t firstBlock_ = 0; // of the window
+    std::size_t blocks_ = 0;     // in the window
+    BlockMasks masks_[kWindow];
 };
 
 } // namespace tarvanel

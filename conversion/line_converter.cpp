@@ -458,11 +458,7 @@ void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarge
         if (n - start >= 64) {
             classify(text.data() + start, 1, &masks);
         } else {
-            // The text's end, padded with bytes of no class.
-            char padded[64];
-            std::memset(padded, 'x', sizeof padded);
-            std::memcpy(padded, text.data() + start, n - start);
-            classify(padded, 1, &masks);
+            ClassifyEnd(classify, text.data() + start, n - start, masks);
         }
         const std::uint64_t ends = masks.bits[kLineEnd];
         std::size_t end;
