@@ -6,6 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cctype>
+#include <random>
 #include <string>
 
 namespace {
@@ -29,6 +32,39 @@ std::string TypicalText() {
     return text;
 }
 
+// About a portion of lines as bench/make_data.py writes them: the forms in turn, with
+// labels and addresses of varied length.
+std::string GeneratedText() {
+    const char* const words[] = {"Home",       "About us", "Products", "Widgets",
+                                 "Price list", "Contact",  "News",     "Downloads"};
+    std::mt19937 random(1);
+    std::string text;
+    for (int i = 0; text.size() < (1 << 18); ++i) {
+        const std::string word = words[random() % std::size(words)];
+        std::string page = word;
+        std::replace(page.begin(), page.end(), ' ', '-');
+        std::transform(page.begin(), page.end(), page.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        page = "pages/" + page + "-" + std::to_string(i) + ".html";
+        const std::string label = word + " " + std::to_string(i);
+        switch (i % 8) {
+        case 0:
+            text += "<MENU " + label + ",|*|>";
+            break;
+        case 6:
+            text += "<SHOW URL=" + page + "|" + label + ">";
+            break;
+        case 7:
+            text += "</MENU>";
+            break;
+        default:
+            text += "<ITEM " + label + ",|" + page + "|>";
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
 tarvanel::ScanLevel LevelOf(const benchmark::State& state) {
     return static_cast<tarvanel::ScanLevel>(state.range(0));
 }
@@ -40,8 +76,7 @@ void Levels(benchmark::internal::Benchmark* bench) {
 }
 
 // A portion converted as the page converts it.
-void BM_ConvertLines(benchmark::State& state) {
-    const std::string text = TypicalText();
+void ConvertPortion(benchmark::State& state, const std::string& text) {
     tarvanel::ConvertScratch scratch;
     scratch.level = LevelOf(state);
     tarvanel::ByteBuffer out;
@@ -52,7 +87,17 @@ void BM_ConvertLines(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
+
+void BM_ConvertLines(benchmark::State& state) {
+    ConvertPortion(state, TypicalText());
+}
 BENCHMARK(BM_ConvertLines)->Apply(Levels);
+
+// The same on lines like those of the measured data files.
+void BM_ConvertGeneratedLines(benchmark::State& state) {
+    ConvertPortion(state, GeneratedText());
+}
+BENCHMARK(BM_ConvertGeneratedLines)->Apply(Levels);
 
 // One line at a time, and the step-by-step form it must agree with.
 void BM_ConvertLine(benchmark::State& state) {

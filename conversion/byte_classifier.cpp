@@ -24,111 +24,155 @@ constexpr auto kClassesOf = [] {
     return classes;
 }();
 
-void ClassifyPlain(const char* data, std::size_t count, BlockMasks* masks) {
-    for (std::size_t b = 0; b < count; ++b, data += 64) {
-        BlockMasks& out = masks[b];
-        std::fill(std::begin(out.bits), std::end(out.bits), 0);
-        for (unsigned i = 0; i < 64; ++i) {
-            for (unsigned bits = kClassesOf[static_cast<unsigned char>(data[i])]; bits != 0;
-                 bits &= bits - 1) {
-                out.bits[std::countr_zero(bits)] |= std::uint64_t{1} << i;
-            }
+// Each level's classifier of one block: it fills out and returns the block's CR and LF
+// bits, from which its line breaks are found.
+struct CrLf {
+    std::uint64_t cr;
+    std::uint64_t lf;
+};
+
+CrLf ClassifyPlain(const char* data, BlockMasks& out) {
+    std::fill(std::begin(out.bits), std::end(out.bits), 0);
+    CrLf crLf{0, 0};
+    for (unsigned i = 0; i < 64; ++i) {
+        for (unsigned bits = kClassesOf[static_cast<unsigned char>(data[i])]; bits != 0;
+             bits &= bits - 1) {
+            out.bits[std::countr_zero(bits)] |= std::uint64_t{1} << i;
         }
+        crLf.cr |= std::uint64_t{data[i] == '\r'} << i;
+        crLf.lf |= std::uint64_t{data[i] == '\n'} << i;
     }
+    return crLf;
 }
 
 #if defined(TARVANEL_X86_64)
 
 // SSE2 is part of every x86-64 processor.
-void ClassifySse2(const char* data, std::size_t count, BlockMasks* masks) {
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
-    __m128i wanted[kClassCount];
-    for (unsigned c = kBlank; c < kClassCount; ++c) {
-        wanted[c] = _mm_set1_epi8(static_cast<char>(kClassByte[c]));
+[[gnu::always_inline]] inline CrLf ClassifySse2(const char* data, BlockMasks& out) {
+    __m128i bytes[4];
+    for (int q = 0; q < 4; ++q) {
+        bytes[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * q));
     }
-    for (std::size_t b = 0; b < count; ++b, data += 64) {
-        __m128i bytes[4];
+    auto equal = [&](char c) {
+        const __m128i wanted = _mm_set1_epi8(c);
+        std::uint64_t m = 0;
         for (int q = 0; q < 4; ++q) {
-            bytes[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * q));
+            m |= static_cast<std::uint64_t>(
+                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes[q], wanted))))
+                 << (16 * q);
         }
-        auto mask = [&](auto&& test) {
-            std::uint64_t m = 0;
-            for (int q = 0; q < 4; ++q) {
-                m |= static_cast<std::uint64_t>(
-                         static_cast<unsigned>(_mm_movemask_epi8(test(bytes[q]))))
-                     << (16 * q);
-            }
-            return m;
-        };
-        BlockMasks& out = masks[b];
-        out.bits[kLineEnd] = mask([&](__m128i v) {
-            return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                                _mm_cmpeq_epi8(v, nul));
-        });
-        for (unsigned c = kBlank; c < kClassCount; ++c) {
-            out.bits[c] = mask([&](__m128i v) { return _mm_cmpeq_epi8(v, wanted[c]); });
-        }
+        return m;
+    };
+    const CrLf crLf{equal('\r'), equal('\n')};
+    out.bits[kLineEnd] = crLf.cr | crLf.lf | equal('\0');
+    for (unsigned c = kBlank; c < kClassCount; ++c) {
+        out.bits[c] = equal(static_cast<char>(kClassByte[c]));
     }
+    return crLf;
 }
 
 // Chosen at run time, so only these functions use AVX2 instructions. They keep no vector
 // beyond their registers, as 32-byte spills are not safe on every x86-64 ABI's stack.
 #define TARVANEL_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
-TARVANEL_AVX2 std::uint64_t JoinAvx2(__m256i lo, __m256i hi) {
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(lo))) |
-           static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hi))) << 32;
-}
-
 TARVANEL_AVX2 std::uint64_t EqualAvx2(__m256i lo, __m256i hi, char c) {
     const __m256i v = _mm256_set1_epi8(c);
-    return JoinAvx2(_mm256_cmpeq_epi8(lo, v), _mm256_cmpeq_epi8(hi, v));
+    return static_cast<std::uint64_t>(
+               static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, v)))) |
+           static_cast<std::uint64_t>(
+               static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, v))))
+               << 32;
 }
 
-TARVANEL_AVX2 __m256i LineEndsAvx2(__m256i v) {
-    return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')),
-                                           _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))),
-                           _mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
-}
-
-__attribute__((target("avx2"))) void ClassifyAvx2(const char* data, std::size_t count,
-                                                  BlockMasks* masks) {
-    for (std::size_t b = 0; b < count; ++b, data += 64) {
-        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
-        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32));
-        BlockMasks& out = masks[b];
-        out.bits[kLineEnd] = JoinAvx2(LineEndsAvx2(lo), LineEndsAvx2(hi));
-        out.bits[kBlank] = EqualAvx2(lo, hi, ' ');
-        out.bits[kComma] = EqualAvx2(lo, hi, ',');
-        out.bits[kBar] = EqualAvx2(lo, hi, '|');
-        out.bits[kEquals] = EqualAvx2(lo, hi, '=');
-        out.bits[kClosing] = EqualAvx2(lo, hi, '>');
-        out.bits[kOpening] = EqualAvx2(lo, hi, '<');
-    }
+TARVANEL_AVX2 CrLf ClassifyAvx2(const char* data, BlockMasks& out) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32));
+    const CrLf crLf{EqualAvx2(lo, hi, '\r'), EqualAvx2(lo, hi, '\n')};
+    out.bits[kLineEnd] = crLf.cr | crLf.lf | EqualAvx2(lo, hi, '\0');
+    out.bits[kBlank] = EqualAvx2(lo, hi, ' ');
+    out.bits[kComma] = EqualAvx2(lo, hi, ',');
+    out.bits[kBar] = EqualAvx2(lo, hi, '|');
+    out.bits[kEquals] = EqualAvx2(lo, hi, '=');
+    out.bits[kClosing] = EqualAvx2(lo, hi, '>');
+    out.bits[kOpening] = EqualAvx2(lo, hi, '<');
+    return crLf;
 }
 
 // AVX-512 with byte compares (AVX512BW): each compare of the 64 bytes against a byte
 // gives the class's mask itself.
-__attribute__((target("avx512f,avx512bw"))) void ClassifyAvx512(const char* data, std::size_t count,
-                                                                BlockMasks* masks) {
-    const __m512i cr = _mm512_set1_epi8('\r'), lf = _mm512_set1_epi8('\n');
-    const __m512i nul = _mm512_setzero_si512();
-    const __m512i blank = _mm512_set1_epi8(' '), comma = _mm512_set1_epi8(',');
-    const __m512i bar = _mm512_set1_epi8('|'), equals = _mm512_set1_epi8('=');
-    const __m512i closing = _mm512_set1_epi8('>'), opening = _mm512_set1_epi8('<');
-    for (std::size_t b = 0; b < count; ++b, data += 64) {
-        const __m512i v = _mm512_loadu_si512(data);
-        BlockMasks& out = masks[b];
-        out.bits[kLineEnd] = _mm512_cmpeq_epi8_mask(v, cr) | _mm512_cmpeq_epi8_mask(v, lf) |
-                             _mm512_cmpeq_epi8_mask(v, nul);
-        out.bits[kBlank] = _mm512_cmpeq_epi8_mask(v, blank);
-        out.bits[kComma] = _mm512_cmpeq_epi8_mask(v, comma);
-        out.bits[kBar] = _mm512_cmpeq_epi8_mask(v, bar);
-        out.bits[kEquals] = _mm512_cmpeq_epi8_mask(v, equals);
-        out.bits[kClosing] = _mm512_cmpeq_epi8_mask(v, closing);
-        out.bits[kOpening] = _mm512_cmpeq_epi8_mask(v, opening);
-    }
+#define TARVANEL_AVX512 __attribute__((target("avx512f,avx512bw"), always_inline)) inline
+
+TARVANEL_AVX512 std::uint64_t EqualAvx512(__m512i v, char c) {
+    return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c));
 }
+
+TARVANEL_AVX512 CrLf ClassifyAvx512(const char* data, BlockMasks& out) {
+    const __m512i v = _mm512_loadu_si512(data);
+    const CrLf crLf{EqualAvx512(v, '\r'), EqualAvx512(v, '\n')};
+    out.bits[kLineEnd] = crLf.cr | crLf.lf | _mm512_testn_epi8_mask(v, v);
+    out.bits[kBlank] = EqualAvx512(v, ' ');
+    out.bits[kComma] = EqualAvx512(v, ',');
+    out.bits[kBar] = EqualAvx512(v, '|');
+    out.bits[kEquals] = EqualAvx512(v, '=');
+    out.bits[kClosing] = EqualAvx512(v, '>');
+    out.bits[kOpening] = EqualAvx512(v, '<');
+    return crLf;
+}
+
+#endif
+
+// Writes the index of each line break of a block, base on, to at and returns how many
+// there are: its line ends but the LF of a CR LF. carry is 1 when the byte before the
+// block is a CR, and is left so for the next block.
+[[gnu::always_inline]] inline std::size_t PutBreaks(const BlockMasks& masks, CrLf crLf,
+                                                    std::uint64_t& carry, std::uint32_t base,
+                                                    std::uint32_t* at) {
+    std::uint64_t breaks = masks.bits[kLineEnd] & ~(crLf.lf & (crLf.cr << 1 | carry));
+    carry = crLf.cr >> 63;
+    // Four at a time: most blocks hold fewer, and the indexes written past them are
+    // overwritten by the next block's.
+    const auto count = static_cast<std::size_t>(std::popcount(breaks));
+    for (std::size_t i = 0; i < count || i == 0; i += 4) {
+        for (std::size_t j = i; j < i + 4; ++j) {
+            at[j] = base + static_cast<std::uint32_t>(std::countr_zero(breaks));
+            breaks &= breaks - 1;
+        }
+    }
+    return count;
+}
+
+// Each level's classifiers of blocks in turn, with and without their breaks, for the
+// function table below; target is the instructions the level may use.
+#define TARVANEL_CLASSIFIERS(Level, target)                                                        \
+    target void Classify##Level##Blocks(const char* data, std::size_t count, BlockMasks* masks) {  \
+        for (std::size_t b = 0; b < count; ++b) {                                                  \
+            Classify##Level(data + 64 * b, masks[b]);                                              \
+        }                                                                                          \
+    }                                                                                              \
+    target std::size_t Classify##Level##Stretch(const char* data, std::size_t count,               \
+                                                BlockMasks* masks, std::uint64_t& carry,           \
+                                                std::uint32_t base, std::uint32_t* at) {           \
+        std::uint64_t last = carry; /* kept out of memory */                                       \
+        std::size_t found = 0;                                                                     \
+        for (std::size_t b = 0; b < count; ++b) {                                                  \
+            const CrLf crLf = Classify##Level(data + 64 * b, masks[b]);                            \
+            found += PutBreaks(masks[b], crLf, last, base + static_cast<std::uint32_t>(64 * b),    \
+                               at + found);                                                        \
+        }                                                                                          \
+        carry = last;                                                                              \
+        return found;                                                                              \
+    }
+TARVANEL_CLASSIFIERS(Plain, )
+#if defined(TARVANEL_X86_64)
+TARVANEL_CLASSIFIERS(Sse2, )
+// Every processor with AVX2 has POPCNT and BMI too, which the breaks' count and indexes
+// use.
+TARVANEL_CLASSIFIERS(Avx2, __attribute__((target("avx2,popcnt,bmi"))))
+TARVANEL_CLASSIFIERS(Avx512, __attribute__((target("avx512f,avx512bw,popcnt,bmi"))))
+#endif
+#undef TARVANEL_CLASSIFIERS
+
+#if defined(TARVANEL_X86_64)
 
 // The first NUL from index from on, a byte at a time, for the last bytes of a search.
 std::size_t FirstNulFrom(const char* data, std::size_t from, std::size_t size) {
@@ -204,6 +248,8 @@ std::size_t FindNulPlain(const char* data, std::size_t size) {
 // What each level does.
 struct LevelFunctions {
     BlockClassifier classify;
+    std::size_t (*classifyStretch)(const char* data, std::size_t count, BlockMasks* masks,
+                                   std::uint64_t& carry, std::uint32_t base, std::uint32_t* at);
     std::size_t (*findNul)(const char* data, std::size_t size);
 };
 
@@ -211,11 +257,11 @@ LevelFunctions FunctionsAt(ScanLevel level) {
     switch (level) {
 #if defined(TARVANEL_X86_64)
     case ScanLevel::Avx512:
-        return {ClassifyAvx512, FindNulAvx512};
+        return {ClassifyAvx512Blocks, ClassifyAvx512Stretch, FindNulAvx512};
     case ScanLevel::Avx2:
-        return {ClassifyAvx2, FindNulAvx2};
+        return {ClassifyAvx2Blocks, ClassifyAvx2Stretch, FindNulAvx2};
     case ScanLevel::Sse2:
-        return {ClassifySse2, FindNulSse2};
+        return {ClassifySse2Blocks, ClassifySse2Stretch, FindNulSse2};
 #else
     case ScanLevel::Avx512:
     case ScanLevel::Avx2:
@@ -225,7 +271,7 @@ LevelFunctions FunctionsAt(ScanLevel level) {
     case ScanLevel::Plain:
         break;
     }
-    return {ClassifyPlain, FindNulPlain};
+    return {ClassifyPlainBlocks, ClassifyPlainStretch, FindNulPlain};
 }
 
 } // namespace
@@ -271,6 +317,26 @@ std::vector<ScanLevel> ScanLevelsHere() {
 
 void ClassifyBlocks(ScanLevel level, const char* data, std::size_t count, BlockMasks* masks) {
     ClassifierAt(level)(data, count, masks);
+}
+
+std::size_t ClassifyStretch(ScanLevel level, const char* data, std::size_t size, BlockMasks* masks,
+                            bool& crBefore, std::uint32_t* at) {
+    const LevelFunctions functions = FunctionsAt(level);
+    std::uint64_t carry = crBefore ? 1 : 0;
+    const std::size_t whole = size / 64;
+    std::size_t found = functions.classifyStretch(data, whole, masks, carry, 0, at);
+    if (whole * 64 < size) {
+        // The last bytes, padded with bytes of no class.
+        char padded[64];
+        std::memset(padded, 'x', sizeof padded);
+        std::memcpy(padded, data + whole * 64, size - whole * 64);
+        found += functions.classifyStretch(padded, 1, masks + whole, carry,
+                                           static_cast<std::uint32_t>(whole * 64), at + found);
+    }
+    if (size > 0) {
+        crBefore = data[size - 1] == '\r';
+    }
+    return found;
 }
 
 void ClassifyEnd(BlockClassifier classify, const char* data, std::size_t size, BlockMasks& masks) {

@@ -84,15 +84,18 @@ unsigned MarkersIn(ClassifiedText& text, std::size_t from, std::size_t end) {
     return markers;
 }
 
-// A line of fewer than 64 bytes, with the masks of the block of 64 bytes that starts
-// with it: the first byte of a class is the lowest set bit of its word within the line.
-// Its indexes count from the line's first byte, and 64 is none.
+// A line of fewer than 64 bytes, with the masks of the two blocks its bytes lie in: the
+// first byte of a class is the lowest set bit of its word, shifted to start at the line's
+// first byte, within the line. Its indexes count from that byte, and 64 is none.
 class ShortLine {
   public:
     static constexpr std::size_t kNone = 64;
 
-    ShortLine(std::string_view text, const BlockMasks& masks, std::size_t start, std::size_t length)
-        : rest_(text.substr(start)), masks_(masks), inLine_((std::uint64_t{1} << length) - 1) {}
+    // shift: where the line starts in the first block.
+    ShortLine(const char* start, std::size_t rest, const BlockMasks* blocks, unsigned shift,
+              std::size_t length)
+        : rest_(start, rest), blocks_(blocks), shift_(shift),
+          inLine_((std::uint64_t{1} << length) - 1) {}
 
     // The line and everything after it.
     std::string_view bytes() const { return rest_; }
@@ -114,10 +117,15 @@ class ShortLine {
     }
 
   private:
-    std::uint64_t word(ByteClass c) const { return masks_.bits[c] & inLine_; }
+    std::uint64_t word(ByteClass c) const {
+        // The high word shifted in two steps, so that a shift of 0 takes none of it.
+        const std::uint64_t low = blocks_[0].bits[c], high = blocks_[1].bits[c];
+        return ((low >> shift_) | ((high << 1) << (63 - shift_))) & inLine_;
+    }
 
     std::string_view rest_;
-    const BlockMasks& masks_;
+    const BlockMasks* blocks_;
+    unsigned shift_;
     std::uint64_t inLine_;
 };
 
@@ -446,50 +454,67 @@ class OutputRoom {
 void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarget,
                           std::string_view frame, ConvertScratch& scratch) {
     const HtmlWriter writer(withTarget, frame, scratch.afterAddress);
-    const BlockClassifier classify = ClassifierAt(scratch.level);
     // Searched only for lines of 64 bytes or more.
     ClassifiedText classified(text, scratch.level);
     OutputRoom room(out);
     const std::size_t n = text.size();
-    for (std::size_t start = 0; start < n;) {
-        // The 64 bytes from the line's start, classified: a line that ends within them
-        // is read off their masks alone.
-        BlockMasks masks;
-        if (n - start >= 64) {
-            classify(text.data() + start, 1, &masks);
-        } else {
-            ClassifyEnd(classify, text.data() + start, n - start, masks);
+    // The text is classified a stretch at a time, and the stretch's line breaks found
+    // with its masks, ahead of the lines' own work: no line waits for the one before it
+    // to learn where it starts. blocks[0] keeps the last block of the stretch before, as
+    // a line may start there; a line that starts in the stretch's last block reads the
+    // block after it, whose bits all lie past the line. After the last stretch's breaks
+    // comes the text's end, which ends a last line that has no break.
+    constexpr std::size_t kBlocks = 64;
+    constexpr std::size_t kStretch = 64 * kBlocks;
+    scratch.blocks.resize(kBlocks + 2);
+    scratch.breaks.resize(kStretch + 9);
+    BlockMasks* const blocks = scratch.blocks.data();
+    std::uint32_t* const breaks = scratch.breaks.data();
+    blocks[0] = {};
+    bool crBefore = false;
+    std::size_t start = 0;
+    for (std::size_t from = 0; from < n; from += kStretch) {
+        const std::size_t size = std::min(kStretch, n - from);
+        std::size_t found =
+            ClassifyStretch(scratch.level, text.data() + from, size, blocks + 1, crBefore, breaks);
+        const std::size_t stretchBlocks = (size + 63) / 64;
+        if (from + size == n) {
+            breaks[found++] = static_cast<std::uint32_t>(size);
         }
-        const std::uint64_t ends = masks.bits[kLineEnd];
-        std::size_t end;
-        LineParts parts;
-        bool direct;
-        if (ends != 0) {
-            end = start + static_cast<std::size_t>(std::countr_zero(ends));
-            direct = ParseDirect(ShortLine(text, masks, start, end - start), parts);
-        } else {
-            // All searches within a long line keep to the masks from its start on.
-            classified.anchor(start);
-            end = classified.first(kLineEnd, start, n);
-            if (end == npos) {
-                end = n;
+        for (std::size_t k = 0; k < found; ++k) {
+            if (start == n) {
+                break; // the text ends with a break
             }
-            direct = ParseDirect(AnyLine(classified, start, end), parts);
+            const std::size_t end = from + breaks[k];
+            LineParts parts;
+            bool direct;
+            if (end - start < 64) {
+                // The line starts in this stretch's blocks or in the last one before.
+                const std::size_t block = start / 64 + 1 - from / 64;
+                direct = ParseDirect(ShortLine(text.data() + start, n - start, blocks + block,
+                                               static_cast<unsigned>(start % 64), end - start),
+                                     parts);
+            } else {
+                // All searches within a long line keep to the masks from its start on.
+                classified.anchor(start);
+                direct = ParseDirect(AnyLine(classified, start, end), parts);
+            }
+            if (!direct) {
+                parts = ParseInSteps(text.substr(start, end - start), scratch);
+            }
+            // The pieces of a direct line lie within it, so wide copies of them read no
+            // further than kWide bytes past its end.
+            const bool wide = direct && n - end >= kWide;
+            room.wrote(writer.write(room.take(writer.room(parts)), parts, wide));
+            // CR LF is one break.
+            start = end + 1;
+            if (n - end >= 2) {
+                std::uint16_t pair;
+                std::memcpy(&pair, text.data() + end, sizeof pair);
+                start += pair == kCrLf;
+            }
         }
-        if (!direct) {
-            parts = ParseInSteps(text.substr(start, end - start), scratch);
-        }
-        // The pieces of a direct line lie within it, so wide copies of them read no
-        // further than kWide bytes past its end.
-        const bool wide = direct && n - end >= kWide;
-        room.wrote(writer.write(room.take(writer.room(parts)), parts, wide));
-        // CR LF is one break.
-        start = end + 1;
-        if (n - end >= 2) {
-            std::uint16_t pair;
-            std::memcpy(&pair, text.data() + end, sizeof pair);
-            start += pair == kCrLf;
-        }
+        blocks[0] = blocks[stretchBlocks];
     }
 }
 

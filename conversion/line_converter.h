@@ -7,8 +7,10 @@
 #include "byte_classifier.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvanel {
 
@@ -19,6 +21,8 @@ struct ConvertScratch {
     std::string label;
     std::string address;
     std::string afterAddress;
+    std::vector<BlockMasks> blocks;
+    std::vector<std::uint32_t> breaks;
     ScanLevel level = BestScanLevel();
 };
 

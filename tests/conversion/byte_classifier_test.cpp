@@ -2,9 +2,11 @@
 #include "guarded_bytes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace tarvanel {
 namespace {
@@ -59,6 +61,44 @@ TEST(ClassifyBlocks, SetTheBitOfEveryByteOfEachClassAtEveryLevel) {
                     << "), class " << c << ", level " << int(level);
             }
         }
+    }
+}
+
+// A text cut into stretches of random lengths: each stretch's masks hold its bytes' classes,
+// and its breaks are the lines' ends as a reading a byte at a time finds them, a CR LF
+// split between two stretches among them.
+TEST(ClassifyStretch, FindsEveryBreakAndClassAcrossStretchesAtEveryLevel) {
+    std::mt19937 random(5);
+    const std::string text = RandomText(random, 64 * 300 + 17);
+    std::vector<std::size_t> expected;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool lfOfCrLf = text[i] == '\n' && i > 0 && text[i - 1] == '\r';
+        if (IsOfClass(text[i], kLineEnd) && !lfOfCrLf) {
+            expected.push_back(i);
+        }
+    }
+    for (const ScanLevel level : ScanLevelsHere()) {
+        std::vector<std::size_t> found;
+        bool crBefore = false;
+        for (std::size_t from = 0; from < text.size();) {
+            const std::size_t size = std::min<std::size_t>(1 + random() % 300, text.size() - from);
+            std::vector<BlockMasks> masks((size + 63) / 64);
+            std::vector<std::uint32_t> at(size + 8);
+            const std::size_t count =
+                ClassifyStretch(level, text.data() + from, size, masks.data(), crBefore, at.data());
+            for (std::size_t k = 0; k < count; ++k) {
+                found.push_back(from + at[k]);
+            }
+            for (std::size_t i = 0; i < masks.size() * 64; ++i) {
+                for (unsigned c = 0; c < kClassCount; ++c) {
+                    const bool set = (masks[i / 64].bits[c] >> (i % 64) & 1) != 0;
+                    ASSERT_EQ(set, i < size && IsOfClass(text[from + i], ByteClass(c)))
+                        << "byte " << from + i << ", class " << c << ", level " << int(level);
+                }
+            }
+            from += size;
+        }
+        EXPECT_EQ(found, expected) << "level " << int(level);
     }
 }
 
