@@ -462,8 +462,8 @@ void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarge
     // with its masks, ahead of the lines' own work: no line waits for the one before it
     // to learn where it starts. blocks[0] keeps the last block of the stretch before, as
     // a line may start there; a line that starts in the stretch's last block reads the
-    // block after it, whose bits all lie past the line. After the last stretch's breaks
-    // comes the text's end, which ends a last line that has no break.
+    // block after it, whose bits all lie past the line. A text that does not end with a
+    // break has its end after the last stretch's breaks, to end its last line.
     constexpr std::size_t kBlocks = 64;
     constexpr std::size_t kStretch = 64 * kBlocks;
     scratch.blocks.resize(kBlocks + 2);
@@ -471,6 +471,10 @@ void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarge
     BlockMasks* const blocks = scratch.blocks.data();
     std::uint32_t* const breaks = scratch.breaks.data();
     blocks[0] = {};
+    const bool endsWithBreak =
+        n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == '\0');
+    // The most a short line that is read directly writes: its pieces lie within it.
+    const std::size_t shortRoom = writer.room(LineParts{LineForm::None, {}, {}}) + 63;
     bool crBefore = false;
     std::size_t start = 0;
     for (std::size_t from = 0; from < n; from += kStretch) {
@@ -478,17 +482,18 @@ void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarge
         std::size_t found =
             ClassifyStretch(scratch.level, text.data() + from, size, blocks + 1, crBefore, breaks);
         const std::size_t stretchBlocks = (size + 63) / 64;
-        if (from + size == n) {
+        if (from + size == n && !endsWithBreak) {
             breaks[found++] = static_cast<std::uint32_t>(size);
         }
-        for (std::size_t k = 0; k < found; ++k) {
-            if (start == n) {
-                break; // the text ends with a break
-            }
-            const std::size_t end = from + breaks[k];
+        // Room for all of the stretch's lines if they are short, made afresh after a line
+        // that may need more.
+        char* to = room.take(found * shortRoom);
+        for (const std::uint32_t* at = breaks; at != breaks + found; ++at) {
+            const std::size_t end = from + *at;
             LineParts parts;
             bool direct;
-            if (end - start < 64) {
+            const bool isShort = end - start < 64;
+            if (isShort) {
                 // The line starts in this stretch's blocks or in the last one before.
                 const std::size_t block = start / 64 + 1 - from / 64;
                 direct = ParseDirect(ShortLine(text.data() + start, n - start, blocks + block,
@@ -505,7 +510,14 @@ void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarge
             // The pieces of a direct line lie within it, so wide copies of them read no
             // further than kWide bytes past its end.
             const bool wide = direct && n - end >= kWide;
-            room.wrote(writer.write(room.take(writer.room(parts)), parts, wide));
+            if (isShort && direct) {
+                to = writer.write(to, parts, wide);
+            } else {
+                room.wrote(to);
+                to = room.take(writer.room(parts) +
+                               static_cast<std::size_t>(breaks + found - at) * shortRoom);
+                to = writer.write(to, parts, wide);
+            }
             // CR LF is one break.
             start = end + 1;
             if (n - end >= 2) {
@@ -514,6 +526,7 @@ void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarge
                 start += pair == kCrLf;
             }
         }
+        room.wrote(to);
         blocks[0] = blocks[stretchBlocks];
     }
 }
