@@ -149,14 +149,18 @@ TARVANEL_AVX512 CrLf ClassifyAvx512(const char* data, BlockMasks& out) {
             Classify##Level(data + 64 * b, masks[b]);                                              \
         }                                                                                          \
     }                                                                                              \
-    target std::size_t Classify##Level##Stretch(const char* data, std::size_t count,               \
-                                                BlockMasks* masks, std::uint64_t& carry,           \
-                                                std::uint32_t base, std::uint32_t* at) {           \
+    target std::size_t Classify##Level##Stretch(                                                   \
+        const char* data, std::size_t count, std::uint64_t* masks, std::size_t stride,             \
+        std::uint64_t& carry, std::uint32_t base, std::uint32_t* at) {                             \
         std::uint64_t last = carry; /* kept out of memory */                                       \
         std::size_t found = 0;                                                                     \
         for (std::size_t b = 0; b < count; ++b) {                                                  \
-            const CrLf crLf = Classify##Level(data + 64 * b, masks[b]);                            \
-            found += PutBreaks(masks[b], crLf, last, base + static_cast<std::uint32_t>(64 * b),    \
+            BlockMasks block;                                                                      \
+            const CrLf crLf = Classify##Level(data + 64 * b, block);                               \
+            for (unsigned c = 0; c < kClassCount; ++c) {                                           \
+                masks[c * stride + b] = block.bits[c];                                             \
+            }                                                                                      \
+            found += PutBreaks(block, crLf, last, base + static_cast<std::uint32_t>(64 * b),       \
                                at + found);                                                        \
         }                                                                                          \
         carry = last;                                                                              \
@@ -248,8 +252,9 @@ std::size_t FindNulPlain(const char* data, std::size_t size) {
 // What each level does.
 struct LevelFunctions {
     BlockClassifier classify;
-    std::size_t (*classifyStretch)(const char* data, std::size_t count, BlockMasks* masks,
-                                   std::uint64_t& carry, std::uint32_t base, std::uint32_t* at);
+    std::size_t (*classifyStretch)(const char* data, std::size_t count, std::uint64_t* masks,
+                                   std::size_t stride, std::uint64_t& carry, std::uint32_t base,
+                                   std::uint32_t* at);
     std::size_t (*findNul)(const char* data, std::size_t size);
 };
 
@@ -319,18 +324,19 @@ void ClassifyBlocks(ScanLevel level, const char* data, std::size_t count, BlockM
     ClassifierAt(level)(data, count, masks);
 }
 
-std::size_t ClassifyStretch(ScanLevel level, const char* data, std::size_t size, BlockMasks* masks,
-                            bool& crBefore, std::uint32_t* at) {
+std::size_t ClassifyStretch(ScanLevel level, const char* data, std::size_t size,
+                            std::uint64_t* masks, std::size_t stride, bool& crBefore,
+                            std::uint32_t* at) {
     const LevelFunctions functions = FunctionsAt(level);
     std::uint64_t carry = crBefore ? 1 : 0;
     const std::size_t whole = size / 64;
-    std::size_t found = functions.classifyStretch(data, whole, masks, carry, 0, at);
+    std::size_t found = functions.classifyStretch(data, whole, masks, stride, carry, 0, at);
     if (whole * 64 < size) {
         // The last bytes, padded with bytes of no class.
         char padded[64];
         std::memset(padded, 'x', sizeof padded);
         std::memcpy(padded, data + whole * 64, size - whole * 64);
-        found += functions.classifyStretch(padded, 1, masks + whole, carry,
+        found += functions.classifyStretch(padded, 1, masks + whole, stride, carry,
                                            static_cast<std::uint32_t>(whole * 64), at + found);
     }
     if (size > 0) {

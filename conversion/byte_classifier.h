@@ -48,14 +48,17 @@ std::size_t FindNul(ScanLevel level, const char* data, std::size_t size);
 // The same, as a function of the level, for a caller that classifies a block at a time.
 using BlockClassifier = void (*)(const char* data, std::size_t count, BlockMasks* masks);
 BlockClassifier ClassifierAt(ScanLevel level);
-// Classifies the size bytes at data (size below 2^32) into masks[0] on, the last block
-// padded with bytes of no class, and writes the index of each line break among them to
-// at, in order, returning how many there are; at has room for size + 8 indexes. Lines
-// break at every CR and NUL, and at every LF that does not follow a CR: CR LF is one
-// break, at its CR. crBefore tells whether the byte before data is a CR, and is left
-// telling whether the last of them is, for the bytes that follow.
-std::size_t ClassifyStretch(ScanLevel level, const char* data, std::size_t size, BlockMasks* masks,
-                            bool& crBefore, std::uint32_t* at);
+// Classifies the size bytes at data (size below 2^32), the last block padded with bytes
+// of no class, and writes the index of each line break among them to at, in order,
+// returning how many there are; at has room for size + 8 indexes. The masks are kept
+// class by class: class c's mask of block b is masks[c * stride + b], so that a class's
+// bits for the whole stretch follow each other in memory. Lines break at every CR and
+// NUL, and at every LF that does not follow a CR: CR LF is one break, at its CR.
+// crBefore tells whether the byte before data is a CR, and is left telling whether the
+// last of them is, for the bytes that follow.
+std::size_t ClassifyStretch(ScanLevel level, const char* data, std::size_t size,
+                            std::uint64_t* masks, std::size_t stride, bool& crBefore,
+                            std::uint32_t* at);
 // Classifies the fewer than 64 bytes at data, the end of a text, as a block padded with
 // bytes of no class.
 void ClassifyEnd(BlockClassifier classify, const char* data, std::size_t size, BlockMasks& masks);

@@ -84,18 +84,26 @@ unsigned MarkersIn(ClassifiedText& text, std::size_t from, std::size_t end) {
     return markers;
 }
 
-// A line of fewer than 64 bytes, with the masks of the two blocks its bytes lie in: the
-// first byte of a class is the lowest set bit of its word, shifted to start at the line's
-// first byte, within the line. Its indexes count from that byte, and 64 is none.
-class ShortLine {
+// The converter classifies the text a stretch of blocks at a time, and keeps each class's
+// masks of the stretch in a row: the last block of the stretch before, the stretch's own
+// blocks, and a block whose bits lie past any line.
+constexpr std::size_t kStretchBlocks = 64;
+constexpr std::size_t kRowWords = kStretchBlocks + 2;
+
+// A line of fewer than 64 bytes, read off the rows of masks: the first byte of a class is
+// the lowest set bit of its bits from the line's first byte on, within the line. Its
+// indexes count from that byte, and 64 is none. Where a line is no longer than 56 bytes,
+// its bits of a class are one load of eight bytes of the row, shifted by less than a
+// byte; a longer one joins two words of the row.
+template <bool kByteLoad> class ShortLine {
   public:
     static constexpr std::size_t kNone = 64;
+    static constexpr std::size_t kLongest = kByteLoad ? 56 : 63;
 
-    // shift: where the line starts in the first block.
-    ShortLine(const char* start, std::size_t rest, const BlockMasks* blocks, unsigned shift,
+    // at: the bit of the rows that stands for the line's first byte.
+    ShortLine(const char* start, std::size_t rest, const std::uint64_t* rows, std::size_t at,
               std::size_t length)
-        : rest_(start, rest), blocks_(blocks), shift_(shift),
-          inLine_((std::uint64_t{1} << length) - 1) {}
+        : rest_(start, rest), rows_(rows), at_(at), inLine_((std::uint64_t{1} << length) - 1) {}
 
     // The line and everything after it.
     std::string_view bytes() const { return rest_; }
@@ -118,14 +126,22 @@ class ShortLine {
 
   private:
     std::uint64_t word(ByteClass c) const {
-        // The high word shifted in two steps, so that a shift of 0 takes none of it.
-        const std::uint64_t low = blocks_[0].bits[c], high = blocks_[1].bits[c];
-        return ((low >> shift_) | ((high << 1) << (63 - shift_))) & inLine_;
+        const std::uint64_t* const row = rows_ + c * kRowWords;
+        if constexpr (kByteLoad) {
+            std::uint64_t bits;
+            std::memcpy(&bits, reinterpret_cast<const char*>(row) + at_ / 8, sizeof bits);
+            return (bits >> (at_ % 8)) & inLine_;
+        } else {
+            // The high word shifted in two steps, so that a shift of 0 takes none of it.
+            const std::uint64_t low = row[at_ / 64], high = row[at_ / 64 + 1];
+            const std::size_t shift = at_ % 64;
+            return ((low >> shift) | ((high << 1) << (63 - shift))) & inLine_;
+        }
     }
 
     std::string_view rest_;
-    const BlockMasks* blocks_;
-    unsigned shift_;
+    const std::uint64_t* rows_;
+    std::size_t at_;
     std::uint64_t inLine_;
 };
 
@@ -460,17 +476,13 @@ void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarge
     const std::size_t n = text.size();
     // The text is classified a stretch at a time, and the stretch's line breaks found
     // with its masks, ahead of the lines' own work: no line waits for the one before it
-    // to learn where it starts. blocks[0] keeps the last block of the stretch before, as
-    // a line may start there; a line that starts in the stretch's last block reads the
-    // block after it, whose bits all lie past the line. A text that does not end with a
-    // break has its end after the last stretch's breaks, to end its last line.
-    constexpr std::size_t kBlocks = 64;
-    constexpr std::size_t kStretch = 64 * kBlocks;
-    scratch.blocks.resize(kBlocks + 2);
+    // to learn where it starts. A text that does not end with a break has its end after
+    // the last stretch's breaks, to end its last line.
+    constexpr std::size_t kStretch = 64 * kStretchBlocks;
+    scratch.rows.assign(kClassCount * kRowWords, 0);
     scratch.breaks.resize(kStretch + 9);
-    BlockMasks* const blocks = scratch.blocks.data();
+    std::uint64_t* const rows = scratch.rows.data();
     std::uint32_t* const breaks = scratch.breaks.data();
-    blocks[0] = {};
     const bool endsWithBreak =
         n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == '\0');
     // The most a short line that is read directly writes: its pieces lie within it.
@@ -479,8 +491,8 @@ void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarge
     std::size_t start = 0;
     for (std::size_t from = 0; from < n; from += kStretch) {
         const std::size_t size = std::min(kStretch, n - from);
-        std::size_t found =
-            ClassifyStretch(scratch.level, text.data() + from, size, blocks + 1, crBefore, breaks);
+        std::size_t found = ClassifyStretch(scratch.level, text.data() + from, size, rows + 1,
+                                            kRowWords, crBefore, breaks);
         const std::size_t stretchBlocks = (size + 63) / 64;
         if (from + size == n && !endsWithBreak) {
             breaks[found++] = static_cast<std::uint32_t>(size);
@@ -492,13 +504,16 @@ void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarge
             const std::size_t end = from + *at;
             LineParts parts;
             bool direct;
-            const bool isShort = end - start < 64;
-            if (isShort) {
-                // The line starts in this stretch's blocks or in the last one before.
-                const std::size_t block = start / 64 + 1 - from / 64;
-                direct = ParseDirect(ShortLine(text.data() + start, n - start, blocks + block,
-                                               static_cast<unsigned>(start % 64), end - start),
-                                     parts);
+            const std::size_t length = end - start;
+            const bool isShort = length < 64;
+            // A short line starts in this stretch's blocks or in the last one before.
+            const std::size_t bit = start + 64 - from;
+            if (length <= ShortLine<true>::kLongest) {
+                direct = ParseDirect(
+                    ShortLine<true>(text.data() + start, n - start, rows, bit, length), parts);
+            } else if (isShort) {
+                direct = ParseDirect(
+                    ShortLine<false>(text.data() + start, n - start, rows, bit, length), parts);
             } else {
                 // All searches within a long line keep to the masks from its start on.
                 classified.anchor(start);
@@ -527,7 +542,9 @@ void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarge
             }
         }
         room.wrote(to);
-        blocks[0] = blocks[stretchBlocks];
+        for (unsigned c = 0; c < kClassCount; ++c) {
+            rows[c * kRowWords] = rows[c * kRowWords + stretchBlocks];
+        }
     }
 }
 

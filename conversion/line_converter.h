@@ -21,7 +21,7 @@ struct ConvertScratch {
     std::string label;
     std::string address;
     std::string afterAddress;
-    std::vector<BlockMasks> blocks;
+    std::vector<std::uint64_t> rows;
     std::vector<std::uint32_t> breaks;
     ScanLevel level = BestScanLevel();
 };

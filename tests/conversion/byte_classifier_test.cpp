@@ -82,16 +82,17 @@ TEST(ClassifyStretch, FindsEveryBreakAndClassAcrossStretchesAtEveryLevel) {
         bool crBefore = false;
         for (std::size_t from = 0; from < text.size();) {
             const std::size_t size = std::min<std::size_t>(1 + random() % 300, text.size() - from);
-            std::vector<BlockMasks> masks((size + 63) / 64);
+            const std::size_t blocks = (size + 63) / 64;
+            std::vector<std::uint64_t> masks(kClassCount * blocks);
             std::vector<std::uint32_t> at(size + 8);
-            const std::size_t count =
-                ClassifyStretch(level, text.data() + from, size, masks.data(), crBefore, at.data());
+            const std::size_t count = ClassifyStretch(level, text.data() + from, size, masks.data(),
+                                                      blocks, crBefore, at.data());
             for (std::size_t k = 0; k < count; ++k) {
                 found.push_back(from + at[k]);
             }
-            for (std::size_t i = 0; i < masks.size() * 64; ++i) {
+            for (std::size_t i = 0; i < blocks * 64; ++i) {
                 for (unsigned c = 0; c < kClassCount; ++c) {
-                    const bool set = (masks[i / 64].bits[c] >> (i % 64) & 1) != 0;
+                    const bool set = (masks[c * blocks + i / 64] >> (i % 64) & 1) != 0;
                     ASSERT_EQ(set, i < size && IsOfClass(text[from + i], ByteClass(c)))
                         << "byte " << from + i << ", class " << c << ", level " << int(level);
                 }
