@@ -519,19 +519,19 @@ void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarge
                 classified.anchor(start);
                 direct = ParseDirect(AnyLine(classified, start, end), parts);
             }
-            if (!direct) {
-                parts = ParseInSteps(text.substr(start, end - start), scratch);
-            }
             // The pieces of a direct line lie within it, so wide copies of them read no
             // further than kWide bytes past its end.
-            const bool wide = direct && n - end >= kWide;
             if (isShort && direct) {
-                to = writer.write(to, parts, wide);
+                to = writer.write(to, parts, n - end >= kWide);
             } else {
+                // Kept apart from parts, whose address is then never taken, so that the
+                // short lines' parts stay out of memory.
+                const LineParts other =
+                    direct ? parts : ParseInSteps(text.substr(start, end - start), scratch);
                 room.wrote(to);
-                to = room.take(writer.room(parts) +
+                to = room.take(writer.room(other) +
                                static_cast<std::size_t>(breaks + found - at) * shortRoom);
-                to = writer.write(to, parts, wide);
+                to = writer.write(to, other, direct && n - end >= kWide);
             }
             // CR LF is one break.
             start = end + 1;
