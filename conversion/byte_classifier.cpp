@@ -169,8 +169,6 @@ TARVANEL_AVX512 CrLf ClassifyAvx512(const char* data, BlockMasks& out) {
 TARVANEL_CLASSIFIERS(Plain, )
 #if defined(TARVANEL_X86_64)
 TARVANEL_CLASSIFIERS(Sse2, )
-// Every processor with AVX2 has POPCNT and BMI too, which the breaks' count and indexes
-// use.
 TARVANEL_CLASSIFIERS(Avx2, __attribute__((target("avx2,popcnt,bmi"))))
 TARVANEL_CLASSIFIERS(Avx512, __attribute__((target("avx512f,avx512bw,popcnt,bmi"))))
 #endif
@@ -298,10 +296,13 @@ std::vector<ScanLevel> FindLevels() {
     // The compiler's check asks the processor and whether the system saves the registers.
     __builtin_cpu_init();
     levels.push_back(ScanLevel::Sse2);
-    if (__builtin_cpu_supports("avx2")) {
+    // The two upper levels count a block's line breaks and take their indexes with
+    // POPCNT and BMI, which every processor with AVX2 has; they are asked all the same.
+    const bool counts = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+    if (counts && __builtin_cpu_supports("avx2")) {
         levels.push_back(ScanLevel::Avx2);
     }
-    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f")) {
+    if (counts && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f")) {
         levels.push_back(ScanLevel::Avx512);
     }
 #endif
