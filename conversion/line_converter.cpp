@@ -168,8 +168,10 @@ class AnyLine {
 // other's work; returns false for the others. Those are the lines with both an item and
 // a menu marker, with a show marker after either (its step adds to their label and
 // address), or where removing the first bar could join a new marker out of the bytes
-// around it.
-template <class Line> bool ParseDirect(const Line& line, LineParts& parts) {
+// around it. Inlined into the converter's loop: some compilers would call it there, which
+// puts each line's parts in memory.
+template <class Line>
+[[gnu::always_inline]] inline bool ParseDirect(const Line& line, LineParts& parts) {
     // Worked out in locals and stored at the end, so that the masks need not be read
     // again after each store.
     const std::string_view bytes = line.bytes();
