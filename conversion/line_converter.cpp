@@ -449,7 +449,7 @@ class OutputRoom {
 
     // Where the next need bytes may be written.
     char* take(std::size_t need) {
-        if (static_cast<std::size_t>(end_ - to_) < need) {
+        if (end_ - to_ < static_cast<std::ptrdiff_t>(need)) {
             out_.resize(out_.size() + static_cast<std::size_t>(to_ - from_));
             const std::size_t step = std::max<std::size_t>(need, 1 << 16);
             from_ = to_ = out_.roomFor(step);
@@ -487,8 +487,9 @@ void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarge
     std::uint32_t* const breaks = scratch.breaks.data();
     const bool endsWithBreak =
         n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == '\0');
-    // The most a short line that is read directly writes: its pieces lie within it.
-    const std::size_t shortRoom = writer.room(LineParts{LineForm::None, {}, {}}) + 63;
+    // The most a short line that is read directly writes: its label and its address each
+    // lie within it, but they may overlap, so together they reach twice its length.
+    const std::size_t shortRoom = writer.room(LineParts{LineForm::None, {}, {}}) + 2 * 63;
     bool crBefore = false;
     std::size_t start = 0;
     for (std::size_t from = 0; from < n; from += kStretch) {

@@ -129,10 +129,11 @@ TEST(AppendConvertedLine, AgreesWithTheStepwiseForm) {
 
 // What the one-pass conversion of text must give: the step-by-step form's HTML for each
 // of the lines it splits into, each followed by CR LF.
-std::string StepwiseLines(const std::string& text, bool withTarget) {
+std::string StepwiseLines(const std::string& text, bool withTarget,
+                          const std::string& frame = "f") {
     std::string expected;
     for (const std::string& line : testing::SplitLinesBytewise(text)) {
-        testing::AppendConvertedLineStepwise(expected, line, withTarget, "f");
+        testing::AppendConvertedLineStepwise(expected, line, withTarget, frame);
         expected += "\r\n";
     }
     return expected;
@@ -216,6 +217,45 @@ TEST(AppendConvertedLines, AgreesWithTheStepwiseFormAcrossWindows) {
             AppendConvertedLines(onePass, text, withTarget, "f", scratch);
             ASSERT_EQ(onePass.view(), StepwiseLines(text, withTarget))
                 << "round " << round << ", level " << int(level);
+        }
+    }
+}
+
+// Short lines whose label and address overlap, so that their HTML holds more than the
+// line's bytes twice over, each with room only for what it writes: with a long frame
+// name, room made for the line alone ends where the buffer's memory ends, and with many
+// such lines in a row, room made for a stretch of lines runs out before its last.
+// Writing past the room shows under the sanitizers, and as a wrong page or a crash
+// without them.
+TEST(AppendConvertedLines, WritesShortLinesWithOverlappingPiecesWithinTheirRoom) {
+    const std::string overlapping = " |<MENU" + std::string(54, 'a') + ",|"; // 63 bytes
+    auto times = [](const std::string& piece, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += piece;
+        }
+        return text;
+    };
+    struct Run {
+        std::string text;
+        bool withTarget;
+        std::string frame;
+    };
+    const Run runs[] = {
+        {overlapping, true, std::string(65400, 'F')},
+        {" |<MENU" + std::string(47, 'a') + ",|", true, std::string(65400, 'F')}, // 56 bytes
+        {times(overlapping + "\n", 56), true, std::string(1000, 'F')},
+        {times("<ITEM a,|b|>\n", 3) + times(overlapping + "\n", 392), false, ""},
+        {times(overlapping + "\r\n", 3000), false, ""},
+    };
+    for (const ScanLevel level : ScanLevelsHere()) {
+        ConvertScratch scratch;
+        scratch.level = level;
+        for (const Run& run : runs) {
+            ByteBuffer out;
+            AppendConvertedLines(out, run.text, run.withTarget, run.frame, scratch);
+            ASSERT_EQ(out.view(), StepwiseLines(run.text, run.withTarget, run.frame))
+                << run.text.size() << " bytes, level " << int(level);
         }
     }
 }
