@@ -325,6 +325,20 @@ void ClassifyBlocks(ScanLevel level, const char* data, std::size_t count, BlockM
     ClassifierAt(level)(data, count, masks);
 }
 
+namespace {
+
+// The fewer than 64 bytes at data, the end of a text, as a whole block: padded with
+// bytes of no class.
+struct PaddedEnd {
+    PaddedEnd(const char* data, std::size_t size) {
+        std::memset(bytes, 'x', sizeof bytes);
+        std::memcpy(bytes, data, size);
+    }
+    char bytes[64];
+};
+
+} // namespace
+
 std::size_t ClassifyStretch(ScanLevel level, const char* data, std::size_t size,
                             std::uint64_t* masks, std::size_t stride, bool& crBefore,
                             std::uint32_t* at) {
@@ -333,11 +347,8 @@ std::size_t ClassifyStretch(ScanLevel level, const char* data, std::size_t size,
     const std::size_t whole = size / 64;
     std::size_t found = functions.classifyStretch(data, whole, masks, stride, carry, 0, at);
     if (whole * 64 < size) {
-        // The last bytes, padded with bytes of no class.
-        char padded[64];
-        std::memset(padded, 'x', sizeof padded);
-        std::memcpy(padded, data + whole * 64, size - whole * 64);
-        found += functions.classifyStretch(padded, 1, masks + whole, stride, carry,
+        const PaddedEnd end(data + whole * 64, size - whole * 64);
+        found += functions.classifyStretch(end.bytes, 1, masks + whole, stride, carry,
                                            static_cast<std::uint32_t>(whole * 64), at + found);
     }
     if (size > 0) {
@@ -347,10 +358,8 @@ std::size_t ClassifyStretch(ScanLevel level, const char* data, std::size_t size,
 }
 
 void ClassifyEnd(BlockClassifier classify, const char* data, std::size_t size, BlockMasks& masks) {
-    char padded[64];
-    std::memset(padded, 'x', sizeof padded);
-    std::memcpy(padded, data, size);
-    classify(padded, 1, &masks);
+    const PaddedEnd end(data, size);
+    classify(end.bytes, 1, &masks);
 }
 
 void ClassifiedText::loadFrom(std::size_t start) {
