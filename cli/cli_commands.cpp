@@ -5,6 +5,7 @@
 #include "data_check.h"
 #include "file_error.h"
 #include "file_io.h"
+#include "messages.h"
 #include "page_builder.h"
 #include "settings_file.h"
 #include "shown_name.h"
@@ -229,7 +230,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
         return runParsed(*options, out, err);
     } catch (const std::bad_alloc&) {
-        err << "veskadel-cli: out of memory\n";
+        err << "veskadel-cli: " << Text(Msg::OutOfMemory) << "\n";
     } catch (const std::exception& failure) {
         err << "veskadel-cli: " << ReportText(failure.what()) << "\n";
     }

@@ -1,6 +1,7 @@
 // veskadel-cli: converts a TreeNav data file to the HTML navigation page without the
 // window, for scripts and site builds.
 #include "cli_commands.h"
+#include "messages.h"
 #include "process_io.h"
 
 #include <cerrno>
@@ -59,8 +60,8 @@ int main(int argc, char** argv) {
     std::ostream out(&output);
     const auto arguments = tarvanel::CommandLineArguments(argc, argv);
     if (!arguments) {
-        err << "veskadel-cli: an argument holds a character that is not Unicode\n"
-            << "Try 'veskadel-cli --help'.\n";
+        err << "veskadel-cli: " << tarvanel::Text(tarvanel::Msg::CliNotUnicode) << '\n'
+            << tarvanel::Text(tarvanel::Msg::CliTryHelp) << '\n';
         err.flush();
         return 2;
     }
@@ -72,7 +73,9 @@ int main(int argc, char** argv) {
         return tarvanel::kReaderGoneExitCode;
     }
     if (output.failure() != 0) {
-        err << "veskadel-cli: write error: " << std::strerror(output.failure()) << "\n";
+        err << "veskadel-cli: "
+            << tarvanel::Text(tarvanel::Msg::CliWriteError, {std::strerror(output.failure())})
+            << "\n";
         err.flush();
         return 1;
     }

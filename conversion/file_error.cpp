@@ -1,46 +1,36 @@
 #include "file_error.h"
 
+#include "messages.h"
+
 namespace tarvanel {
 
 namespace {
 
 // "Datei %s ..." with the path as given; a name of nothing but blanks is quoted, so
 // that it can be seen.
-std::string aboutFile(std::string_view path, std::string_view rest) {
-    std::string text = "Datei ";
+std::string aboutFile(Msg frame, std::string_view path) {
     const bool blanks = !path.empty() && path.find_first_not_of(' ') == std::string_view::npos;
-    if (blanks) {
-        text += '"';
-    }
-    text.append(path);
-    if (blanks) {
-        text += '"';
-    }
-    text.append(rest);
-    return text;
+    return Text(frame, {blanks ? '"' + std::string(path) + '"' : std::string(path)});
 }
-
-constexpr std::string_view kCannotOpen = " kann nicht ge\xC3\xB6"
-                                         "ffnet werden";
-constexpr std::string_view kCannotCreate = " kann nicht erstellt werden";
 
 } // namespace
 
 FileError FileError::cannotOpen(std::string_view path, std::string reason) {
-    return {Kind::CannotOpen, aboutFile(path, kCannotOpen), std::move(reason), std::string(path)};
+    return {Kind::CannotOpen, aboutFile(Msg::CannotOpen, path), std::move(reason),
+            std::string(path)};
 }
 
 FileError FileError::cannotCreate(std::string_view path, std::string reason) {
-    return {Kind::CannotCreate, aboutFile(path, kCannotCreate), std::move(reason),
+    return {Kind::CannotCreate, aboutFile(Msg::CannotCreate, path), std::move(reason),
             std::string(path)};
 }
 
 std::string FileError::textWithName(std::string_view shownPath) const {
     switch (kind_) {
     case Kind::CannotOpen:
-        return aboutFile(shownPath, kCannotOpen);
+        return aboutFile(Msg::CannotOpen, shownPath);
     case Kind::CannotCreate:
-        return aboutFile(shownPath, kCannotCreate);
+        return aboutFile(Msg::CannotCreate, shownPath);
     case Kind::WriteFailed:
         break;
     }
@@ -48,7 +38,7 @@ std::string FileError::textWithName(std::string_view shownPath) const {
 }
 
 FileError FileError::writeFailed(std::string reason) {
-    return {Kind::WriteFailed, "Stream-Write-Fehler", std::move(reason)};
+    return {Kind::WriteFailed, Text(Msg::StreamWriteError), std::move(reason)};
 }
 
 std::string ReportText(std::string_view errorText) {

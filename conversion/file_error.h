@@ -19,11 +19,10 @@ class FileError : public std::runtime_error {
 
     // reason: why, in the system's words ("Permission denied"), or empty. The window
     // shows only the text; the converter adds the reason.
-    static FileError cannotOpen(std::string_view path,
-                                std::string reason = {}); // "Datei %s kann nicht geöffnet werden"
+    static FileError cannotOpen(std::string_view path, std::string reason = {}); // Msg::CannotOpen
     static FileError cannotCreate(std::string_view path,
-                                  std::string reason = {}); // "Datei %s kann nicht erstellt werden"
-    static FileError writeFailed(std::string reason = {});  // "Stream-Write-Fehler"
+                                  std::string reason = {}); // Msg::CannotCreate
+    static FileError writeFailed(std::string reason = {});  // Msg::StreamWriteError
 
     Kind kind() const { return kind_; }
     const std::string& reason() const { return reason_; }

@@ -3,6 +3,7 @@
 #include "file_error.h"
 #include "file_io.h"
 #include "line_converter.h"
+#include "messages.h"
 #include "process_io.h"
 #include "target_frame.h"
 
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace tarvanel {
+
+RunCancelled::RunCancelled() : text_(Text(Msg::RunStopped)) {}
+
 namespace {
 
 // The lines before and after the data lines.
@@ -223,7 +227,7 @@ void RunConversion(InputFile& data, const std::function<OutputFile()>& openOutpu
     if (out && out->isFileOf(data)) {
         // However the two are named, a page never takes the place of its own data; the
         // run stops before anything is read or written.
-        throw FileError::cannotCreate(out->path(), std::string(ReasonForOwnDataFile()));
+        throw FileError::cannotCreate(out->path(), Text(Msg::IsDataFile));
     }
     if (out) {
         try {
@@ -273,7 +277,7 @@ void RefuseSettingsFileAsPage(const std::string& outputPath, const std::string& 
         same = !error && a == b;
     }
     if (same) {
-        throw FileError::cannotCreate(outputPath, std::string(ReasonForSettingsFile()));
+        throw FileError::cannotCreate(outputPath, Text(Msg::IsSettingsFile));
     }
 }
 
@@ -285,7 +289,7 @@ void BuildPage(const std::string& dataPath, const std::string& outputPath,
         TargetFrame = frameName;
     }
     if (dataPath.empty() || outputPath.empty()) {
-        messenger.showError("Bitte Dateien angeben!");
+        messenger.showError(Text(Msg::PathsMissing));
         return;
     }
     RefuseSettingsFileAsPage(outputPath, settings.path);
@@ -295,7 +299,7 @@ void BuildPage(const std::string& dataPath, const std::string& outputPath,
         data, [&] { return OutputFile(outputPath, OutputFile::Durability::Unsynced); }, parts,
         [&] { SaveSettings(headerLines, footerLines, settings); },
         [&](std::uint64_t bytesRead) { return messenger.carryOn(bytesRead); });
-    messenger.showInformation("HTML created!");
+    messenger.showInformation(Text(Msg::HtmlCreated));
 }
 
 } // namespace tarvanel

@@ -18,8 +18,8 @@ namespace tarvanel {
 class Messenger {
   public:
     virtual ~Messenger() = default;
-    virtual void showError(const std::string& message) = 0;       // "Bitte Dateien angeben!"
-    virtual void showInformation(const std::string& message) = 0; // "HTML created!"
+    virtual void showError(const std::string& message) = 0;       // Msg::PathsMissing
+    virtual void showInformation(const std::string& message) = 0; // Msg::HtmlCreated
     // Asked as the data is read, with the number of bytes read so far; false stops the
     // run with RunCancelled before anything is saved or written.
     virtual bool carryOn(std::uint64_t bytesRead) {
@@ -31,7 +31,11 @@ class Messenger {
 // A run that its user stopped: the settings and the old page are as they were.
 class RunCancelled : public std::exception {
   public:
-    const char* what() const noexcept override { return "the run was stopped"; }
+    RunCancelled();
+    const char* what() const noexcept override { return text_.c_str(); }
+
+  private:
+    std::string text_;
 };
 
 // Whether a run goes on, given the bytes of data read so far; empty: always.

@@ -2,6 +2,7 @@
 
 #include "file_error.h"
 #include "file_io.h"
+#include "messages.h"
 #include "process_io.h"
 
 namespace tarvanel {
@@ -38,7 +39,7 @@ SettingsLocation SettingsLocationFor(const std::string& programDirectory,
     if (!perUserFolder) {
         // Installed, and nowhere of the user's own: never the folder every user shares.
         SettingsLocation nowhere(kFileName, true);
-        nowhere.unreadBecause = ReasonForNoHomeFolder();
+        nowhere.unreadBecause = Text(Msg::NoHomeFolder);
         return nowhere;
     }
     if (perUserFolder->empty()) {
@@ -82,16 +83,16 @@ Settings LoadSettings() {
 void SaveSettings(const LineList& headerLines, const LineList& footerLines,
                   const SettingsLocation& location) {
     if (!location.unreadBecause.empty()) {
-        throw FileError::cannotCreate(location.path, "it could not be read when the window "
-                                                     "opened: " +
-                                                         location.unreadBecause);
+        throw FileError::cannotCreate(location.path,
+                                      Text(Msg::SettingsUnreadAtOpen, {location.unreadBecause}));
     }
     if (location.perUser) {
         // A failure here shows up as the file not being creatable just below.
         MakeFolders(FolderOf(location.path));
     }
     // Written line by line, so that large sections are not copied once more.
-    OutputFile file(location.path, OutputFile::Durability::Synced, Destination::Accept::WholeRegularFile);
+    OutputFile file(location.path, OutputFile::Durability::Synced,
+                    Destination::Accept::WholeRegularFile);
     file.writeLine("[header]");
     for (const std::string_view line : headerLines) {
         file.writeLine(line);

@@ -4,6 +4,7 @@
 #include "controls.h"
 #include "file_error.h"
 #include "link_label.h"
+#include "messages.h"
 #include "panel_links.h"
 #include "path_field.h"
 #include "system_look.h"
@@ -200,7 +201,7 @@ void TForm1::FormCreate() {
             run_->keepUnreadSettings(failure.reason().empty() ? failure.what() : failure.reason());
             throw;
         } catch (...) {
-            run_->keepUnreadSettings("it could not be read");
+            run_->keepUnreadSettings(Text(Msg::SettingsUnread));
             throw;
         }
         // The next save writes the boxes in the encoding the file had, so that what
@@ -358,10 +359,8 @@ void TForm1::keepOnScreen() {
 
 void TForm1::linkNotOpened(const QString& url) {
     // The popup still copies it, for a program that the desktop does not know.
-    dialogs_->showError(this, QString::fromUtf8("Keine Anwendung kann diese Adresse \xC3\xB6"
-                                                "ffnen:\n%1\n\nSie l\xC3\xA4sst sich mit einem "
-                                                "Rechtsklick auf den Link kopieren.")
-                                  .arg(url));
+    dialogs_->showError(
+        this, QString::fromStdString(Text(Msg::NoApplicationForAddress, {url.toStdString()})));
 }
 
 void TForm1::SpeedButton2Click() {

@@ -1,6 +1,7 @@
 #include "page_run.h"
 
 #include "file_error.h"
+#include "messages.h"
 #include "page_builder.h"
 #include "text_bridge.h"
 
@@ -50,11 +51,11 @@ std::pair<QString, QString> FailureReport(std::exception_ptr failure) {
     } catch (const FileError& e) {
         return {FromBytes(ReportText(e.what())), FromBytes(e.reason())};
     } catch (const std::bad_alloc&) {
-        return {QString::fromUtf8("Nicht gen\xC3\xBCgend Arbeitsspeicher."), {}};
+        return {FromBytes(ReportText(Text(Msg::OutOfMemory))), {}};
     } catch (const std::exception& e) {
         return {FromBytes(ReportText(e.what())), {}};
     } catch (...) {
-        return {QStringLiteral("Unbekannter Fehler."), {}};
+        return {FromBytes(ReportText(Text(Msg::UnknownError))), {}};
     }
 }
 

@@ -57,11 +57,16 @@ std::string ExecutablePath();
 // in $XDG_CONFIG_HOME, ~/.config or the password database's home folder; Windows: the
 // Program Files folders, with "Tarvanel\" in the user's roaming application data.
 std::optional<std::string> PerUserSettingsFolder(const std::string& programDirectory);
-// Why a page that is its own data file is refused, in the system's language.
-std::string_view ReasonForOwnDataFile();
-// Why a page that is the settings file is refused, in the system's language.
-std::string_view ReasonForSettingsFile();
-// Why an installed copy has no settings file, in the system's language.
-std::string_view ReasonForNoHomeFolder();
+
+// ---- The user's language ------------------------------------------------------------
+
+// What the system says of the language the user reads: on Linux LANGUAGE's list and the
+// name of the messages locale in force (the program's setlocale decides which); on
+// Windows no list and the user's display language ("de-DE").
+struct UserLanguageSettings {
+    std::string languages;
+    std::string locale;
+};
+UserLanguageSettings LanguageSettings();
 
 } // namespace tarvanel

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <pwd.h>
@@ -98,16 +99,10 @@ unsigned ProcessorsToRunOn() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-std::string_view ReasonForOwnDataFile() {
-    return "it is the data file";
-}
-
-std::string_view ReasonForSettingsFile() {
-    return "it is the settings file";
-}
-
-std::string_view ReasonForNoHomeFolder() {
-    return "the user has no home folder to keep it in";
+UserLanguageSettings LanguageSettings() {
+    const char* languages = std::getenv("LANGUAGE");
+    const char* locale = std::setlocale(LC_MESSAGES, nullptr);
+    return {languages != nullptr ? languages : "", locale != nullptr ? locale : "C"};
 }
 
 } // namespace tarvanel

@@ -230,16 +230,13 @@ unsigned ProcessorsToRunOn() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-std::string_view ReasonForOwnDataFile() {
-    return "sie ist die Datendatei";
-}
-
-std::string_view ReasonForSettingsFile() {
-    return "sie ist die Einstellungsdatei";
-}
-
-std::string_view ReasonForNoHomeFolder() {
-    return "der Benutzer hat keinen Ordner f\xC3\xBCr Anwendungsdaten";
+UserLanguageSettings LanguageSettings() {
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    if (::LCIDToLocaleName(MAKELCID(::GetUserDefaultUILanguage(), SORT_DEFAULT), name,
+                           LOCALE_NAME_MAX_LENGTH, 0) <= 0) {
+        return {};
+    }
+    return {{}, Utf8Of(name, false).value_or(std::string())};
 }
 
 } // namespace tarvanel

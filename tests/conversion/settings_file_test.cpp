@@ -1,5 +1,6 @@
 #include "file_error.h"
 #include "file_io.h"
+#include "messages.h"
 #include "process_io.h"
 #include "reference.h"
 #include "settings_file.h"
@@ -244,14 +245,14 @@ TEST_F(SettingsFileTest, KeepsNoSettingsForAnInstalledCopyWithoutAHomeFolder) {
         ADD_FAILURE() << "loaded settings from nowhere";
     } catch (const FileError& e) {
         EXPECT_EQ(e.kind(), FileError::Kind::CannotOpen);
-        EXPECT_EQ(e.reason(), ReasonForNoHomeFolder());
+        EXPECT_EQ(e.reason(), Text(Msg::NoHomeFolder));
     }
     try {
         SaveSettings({"h"}, {"f"}, nowhere);
         ADD_FAILURE() << "saved settings to nowhere";
     } catch (const FileError& e) {
         EXPECT_EQ(e.kind(), FileError::Kind::CannotCreate);
-        EXPECT_NE(e.reason().find(ReasonForNoHomeFolder()), std::string::npos);
+        EXPECT_NE(e.reason().find(Text(Msg::NoHomeFolder)), std::string::npos);
     }
     EXPECT_EQ(dir.entryCount(), 0u);
 }

@@ -926,7 +926,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(dialogs.details, QStringList{QStringLiteral("No such file or directory")});
 #endif
         const auto [text, details] = FailureReport(std::make_exception_ptr(std::bad_alloc()));
-        QCOMPARE(text, QStringLiteral(u"Nicht genügend Arbeitsspeicher."));
+        // The tests run in the C locale, whose texts are English.
+        QCOMPARE(text, QStringLiteral("out of memory."));
         QVERIFY(details.isEmpty());
     }
 

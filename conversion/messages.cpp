@@ -1,0 +1,231 @@
+#include "messages.h"
+
+#include "process_io.h"
+
+#include <array>
+#include <cstddef>
+
+namespace tarvanel {
+namespace {
+
+struct Entry {
+    Msg message;
+    std::string_view german;
+    std::string_view english;
+};
+
+// A text that reads the same in every language.
+constexpr Entry same(Msg message, std::string_view text) {
+    return {message, text, text};
+}
+
+// clang-format off
+constexpr std::array kTable{
+    same(Msg::PathsMissing, "Bitte Dateien angeben!"),
+    same(Msg::HtmlCreated, "HTML created!"),
+    same(Msg::CannotOpen, "Datei %s kann nicht geöffnet werden"),
+    same(Msg::CannotCreate, "Datei %s kann nicht erstellt werden"),
+    same(Msg::StreamWriteError, "Stream-Write-Fehler"),
+
+    Entry{Msg::SystemError,
+          "Fehler %s",
+          "error %s"},
+    Entry{Msg::IsFolder,
+          "ist ein Ordner",
+          "it is a folder"},
+    Entry{Msg::IsDevice,
+          "ist ein Gerät",
+          "it is a device"},
+    Entry{Msg::NotRegularFile,
+          "keine reguläre Datei",
+          "not a regular file"},
+    Entry{Msg::NotAFile,
+          "keine Datei",
+          "not a file"},
+    Entry{Msg::BlockDevice,
+          "ein Blockgerät wird nicht beschrieben",
+          "a block device is not written"},
+    Entry{Msg::ReadOnly,
+          "sie ist schreibgeschützt",
+          "it is read-only"},
+    Entry{Msg::BeingWritten,
+          "ein anderes Programm schreibt sie",
+          "another program is writing it"},
+    Entry{Msg::PipeHasWriter,
+          "ein anderes Programm schreibt in diese Pipe",
+          "another program is writing this pipe"},
+    Entry{Msg::DanglingLink,
+          "eine symbolische Verknüpfung auf eine fehlende Datei",
+          "a symbolic link to a missing file"},
+    Entry{Msg::NameTaken,
+          "eine andere Datei hat ihren Namen übernommen",
+          "another file took its name"},
+    Entry{Msg::NameTakenWhileOpened,
+          "eine andere Datei hat ihren Namen übernommen, während sie geöffnet wurde",
+          "another file took its name while it was opened"},
+    Entry{Msg::NameTakenWhileWritten,
+          "eine andere Datei hat ihren Namen übernommen, während sie geschrieben wurde",
+          "another file took its name while it was written"},
+    Entry{Msg::FolderNotFound,
+          "ihr Ordner ist nicht zu finden: %s",
+          "its folder cannot be found: %s"},
+    Entry{Msg::FolderReplacesNothing,
+          "ihr Ordner lässt keine Datei ersetzen",
+          "its folder lets no file be replaced"},
+    Entry{Msg::FolderReplacementUnknown,
+          "ob ihr Ordner Dateien ersetzen lässt, ist nicht festzustellen",
+          "whether its folder lets files be replaced cannot be told"},
+    Entry{Msg::OwnedByAnotherUser,
+          "sie gehört einem anderen Benutzer",
+          "another user owns it"},
+    Entry{Msg::GroupNotKept,
+          "ihre Gruppe kann nicht erhalten werden",
+          "its group cannot be kept"},
+    Entry{Msg::AttributesUnreadable,
+          "ihre erweiterten Attribute sind nicht zu lesen",
+          "its extended attributes cannot be read"},
+    Entry{Msg::AttributeNotLeftOut,
+          "das Attribut %s kann nicht weggelassen werden",
+          "the attribute %s cannot be left out"},
+    Entry{Msg::AttributeNotKept,
+          "ihr erweitertes Attribut %s kann nicht erhalten werden",
+          "its extended attribute %s cannot be kept"},
+    Entry{Msg::CannotLock,
+          "sie kann nicht gesperrt werden: %s",
+          "it cannot be locked: %s"},
+    Entry{Msg::LockWaitEnded,
+          "das Warten auf die Sperre eines anderen Programms wurde beendet",
+          "the wait for another program's lock on it was ended"},
+    Entry{Msg::IsDataFile,
+          "sie ist die Datendatei",
+          "it is the data file"},
+    Entry{Msg::IsSettingsFile,
+          "sie ist die Einstellungsdatei",
+          "it is the settings file"},
+    Entry{Msg::NoHomeFolder,
+          "der Benutzer hat keinen Ordner, in dem sie bleiben kann",
+          "the user has no home folder to keep it in"},
+    Entry{Msg::SettingsUnreadAtOpen,
+          "sie konnte beim Öffnen des Fensters nicht gelesen werden: %s",
+          "it could not be read when the window opened: %s"},
+    Entry{Msg::SettingsUnread,
+          "sie konnte nicht gelesen werden",
+          "it could not be read"},
+    Entry{Msg::RunStopped,
+          "der Lauf wurde angehalten",
+          "the run was stopped"},
+    Entry{Msg::OutOfMemory,
+          "Nicht genügend Arbeitsspeicher",
+          "out of memory"},
+    Entry{Msg::UnknownError,
+          "Unbekannter Fehler",
+          "unknown error"},
+
+    Entry{Msg::NoApplicationForAddress,
+          "Keine Anwendung kann diese Adresse öffnen:\n%s\n\n"
+          "Sie lässt sich mit einem Rechtsklick auf den Link kopieren.",
+          "No application can open this address:\n%s\n\n"
+          "It can be copied with a right click on the link."},
+
+    Entry{Msg::CliNotUnicode,
+          "ein Argument enthält ein Zeichen, das kein Unicode ist",
+          "an argument holds a character that is not Unicode"},
+    Entry{Msg::CliTryHelp,
+          "Weitere Informationen mit 'veskadel-cli --help'.",
+          "Try 'veskadel-cli --help'."},
+    Entry{Msg::CliWriteError,
+          "Schreibfehler: %s",
+          "write error: %s"},
+};
+// clang-format on
+
+constexpr std::size_t placeholders(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find("%s"); at != std::string_view::npos;
+         at = text.find("%s", at + 2)) {
+        ++count;
+    }
+    return count;
+}
+
+// The table is checked as it is compiled: one entry for every text, in the enum's
+// order, each with both languages and the same arguments in both.
+constexpr bool complete() {
+    if (kTable.size() != static_cast<std::size_t>(Msg::Count)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kTable.size(); ++i) {
+        const Entry& entry = kTable[i];
+        if (static_cast<std::size_t>(entry.message) != i || entry.german.empty() ||
+            entry.english.empty() || placeholders(entry.german) != placeholders(entry.english)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(complete(), "every message needs its entry, in order, in both languages, with the "
+                          "same arguments in both");
+
+// Whether a language tag ("de", "de_AT.UTF-8", "de-CH") is of the language given.
+bool isLanguage(std::string_view tag, std::string_view language) {
+    return tag.starts_with(language) &&
+           (tag.size() == language.size() || tag[language.size()] == '_' ||
+            tag[language.size()] == '-' || tag[language.size()] == '.' ||
+            tag[language.size()] == '@');
+}
+
+} // namespace
+
+Language LanguageOf(std::string_view languages, std::string_view locale) {
+    // As gettext: the C locale means the program's own texts, whatever LANGUAGE says;
+    // otherwise LANGUAGE's first language that there are texts in, then the locale's.
+    if (locale.empty() || locale == "C" || locale == "POSIX" || locale.starts_with("C.")) {
+        return Language::English;
+    }
+    while (!languages.empty()) {
+        const std::size_t colon = languages.find(':');
+        const std::string_view tag = languages.substr(0, colon);
+        if (isLanguage(tag, "de")) {
+            return Language::German;
+        }
+        if (isLanguage(tag, "en")) {
+            return Language::English;
+        }
+        languages =
+            colon == std::string_view::npos ? std::string_view() : languages.substr(colon + 1);
+    }
+    return isLanguage(locale, "de") ? Language::German : Language::English;
+}
+
+Language UserLanguage() {
+    const UserLanguageSettings settings = LanguageSettings();
+    return LanguageOf(settings.languages, settings.locale);
+}
+
+std::string_view TextOf(Msg message, Language language) {
+    const Entry& entry = kTable[static_cast<std::size_t>(message)];
+    return language == Language::German ? entry.german : entry.english;
+}
+
+std::string Text(Msg message, Language language,
+                 std::initializer_list<std::string_view> arguments) {
+    const std::string_view text = TextOf(message, language);
+    std::string result;
+    result.reserve(text.size());
+    auto argument = arguments.begin();
+    for (std::size_t at = 0;;) {
+        const std::size_t mark = text.find("%s", at);
+        if (mark == std::string_view::npos || argument == arguments.end()) {
+            result.append(text.substr(at));
+            return result;
+        }
+        result.append(text.substr(at, mark - at)).append(*argument++);
+        at = mark + 2;
+    }
+}
+
+std::string Text(Msg message, std::initializer_list<std::string_view> arguments) {
+    return Text(message, UserLanguage(), arguments);
+}
+
+} // namespace tarvanel

@@ -1,0 +1,83 @@
+// The program's own texts, in one table: each in German and in English, chosen by the
+// user's language as the system chooses its own reasons. The rest of the code names a
+// text by its Msg and never spells it.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace tarvanel {
+
+enum class Language { German, English };
+
+// Every text of the program's own. Texts with %s take their arguments in order.
+enum class Msg {
+    // The run's messages and the frames of its failures, as the window has always
+    // shown them, in every language.
+    PathsMissing,
+    HtmlCreated,
+    CannotOpen,
+    CannotCreate,
+    StreamWriteError,
+
+    // Why a file is refused or could not be written, in the user's language.
+    SystemError,
+    IsFolder,
+    IsDevice,
+    NotRegularFile,
+    NotAFile,
+    BlockDevice,
+    ReadOnly,
+    BeingWritten,
+    PipeHasWriter,
+    DanglingLink,
+    NameTaken,
+    NameTakenWhileOpened,
+    NameTakenWhileWritten,
+    FolderNotFound,
+    FolderReplacesNothing,
+    FolderReplacementUnknown,
+    OwnedByAnotherUser,
+    GroupNotKept,
+    AttributesUnreadable,
+    AttributeNotLeftOut,
+    AttributeNotKept,
+    CannotLock,
+    LockWaitEnded,
+    IsDataFile,
+    IsSettingsFile,
+    NoHomeFolder,
+    SettingsUnreadAtOpen,
+    SettingsUnread,
+    RunStopped,
+    OutOfMemory,
+    UnknownError,
+
+    // The window's.
+    NoApplicationForAddress,
+
+    // veskadel-cli's.
+    CliNotUnicode,
+    CliTryHelp,
+    CliWriteError,
+
+    Count
+};
+
+// The user's language: on Linux the messages locale in force (LC_ALL, LC_MESSAGES, LANG)
+// with LANGUAGE before it, as gettext takes them; on Windows the user's display
+// language. English where it is neither German nor English.
+Language UserLanguage();
+// The rule behind it: languages is LANGUAGE's list ("de_DE:en"), locale the name of the
+// messages locale in force ("de_DE.UTF-8", "C"; on Windows "de-DE").
+Language LanguageOf(std::string_view languages, std::string_view locale);
+
+// A text in a language, as the table holds it.
+std::string_view TextOf(Msg message, Language language);
+// A text in the user's language with its arguments in place of its %s, in order.
+std::string Text(Msg message, std::initializer_list<std::string_view> arguments = {});
+std::string Text(Msg message, Language language,
+                 std::initializer_list<std::string_view> arguments = {});
+
+} // namespace tarvanel
