@@ -35,6 +35,8 @@ enum class Msg {
     NameTaken,
     NameTakenWhileOpened,
     NameTakenWhileWritten,
+    NameHoldsAnother,
+    TooManyLinks,
     FolderNotFound,
     FolderReplacesNothing,
     FolderReplacementUnknown,

@@ -1,5 +1,6 @@
 #include "file_io.h"
 
+#include "file_access.h"
 #include "file_error.h"
 #include "system_files.h"
 
@@ -23,8 +24,8 @@ std::filesystem::path pathOf(const std::string& path) {
 
 InputFile::InputFile(const std::string& path, Accept accept) : path_(path) {
     sys::Handle file;
-    if (const sys::Status opened = sys::OpenInput(path, accept == Accept::Any, file); !opened) {
-        throw FileError::cannotOpen(path, sys::ReasonOf(opened));
+    if (const sys::Status opened = access::OpenInput(path, accept == Accept::Any, file); !opened) {
+        throw FileError::cannotOpen(path, access::ReasonOf(opened));
     }
     native_ = file.release();
 }
@@ -51,8 +52,9 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
         return 0;
     }
     std::size_t n = 0;
-    if (const sys::Status read = sys::Read(sys::Handle(native_, false), buffer, size, n); !read) {
-        throw FileError::cannotOpen(path_, sys::ReasonOf(read));
+    if (const sys::Status read = access::Read(sys::Handle(native_, false), buffer, size, n);
+        !read) {
+        throw FileError::cannotOpen(path_, access::ReasonOf(read));
     }
     return n;
 }

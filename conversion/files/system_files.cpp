@@ -2,10 +2,6 @@
 
 namespace tarvanel::sys {
 
-Status Failure(Outcome outcome, std::string text) {
-    return {outcome, 0, std::move(text)};
-}
-
 void Handle::reset() noexcept {
     if (native_ != kNone && owned_) {
         CloseNative(native_);

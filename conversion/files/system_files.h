@@ -1,13 +1,16 @@
-// The system's side of writing and reading files: the few primitives that the plans of
-// write_plan.cpp and the temporary files of temporary_file.cpp are made of. One
-// implementation per system (system_files_linux.cpp, system_files_windows.cpp); they
-// decide nothing, they only do what they are asked and say how it went.
+// The system's side of writing and reading files: the primitives that the rules of
+// file_access.cpp are made of. One implementation per system (system_files_linux.cpp,
+// system_files_windows.cpp). They report facts and do one thing each, and say how it
+// went; they refuse nothing, retry nothing and hold no text of their own. Whether what
+// they report is refused, retried or kept is decided once, above them.
 #pragma once
 
+#include "messages.h"
 #include "pending_names.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,26 +22,31 @@ namespace tarvanel::sys {
 enum class Outcome {
     Done,
     Missing,      // nothing of that name
-    Exists,       // the name is taken
+    Exists,       // the name is taken, or another holds the lock
     Denied,       // the system's permissions or protections refuse it
     NotSupported, // the file system cannot do it here: another way has to be taken
     Changed,      // the name no longer holds the file that the run opened
+    Interrupted,  // a signal came first: the same call may be made again
+    WouldBlock,   // a stream left non-blocking has nothing to give or no room now
+    ReaderGone,   // the reader of a pipe went away
     Failed,       // anything else
 };
 
 struct Status {
     Outcome outcome = Outcome::Done;
-    long code = 0;    // the system's error value
-    std::string text; // the reason, where it is the file layer's own rather than the system's
+    long code = 0; // the system's error value, for its words
+    // The rules' own reason, where they refuse what the system allowed; the system
+    // files never set it.
+    std::optional<Msg> own;
+    std::string argument; // what own's %s stands for
 
     explicit operator bool() const { return outcome == Outcome::Done; }
 };
 
-// The reason of a failed status, in the system's words (or its own text).
-std::string ReasonOf(const Status& status);
+// The system's words for one of its error values; empty when it has none.
+std::string SystemText(long code);
 // The status of the system's last failed call.
 Status LastFailure();
-Status Failure(Outcome outcome, std::string text);
 
 // A descriptor or HANDLE that closes itself.
 class Handle {
@@ -83,20 +91,59 @@ struct FileId {
     bool operator==(const FileId&) const = default;
 };
 
+enum class FileKind { Regular, Folder, CharacterDevice, BlockDevice, Pipe, Link, Other };
+
+// What the system says of a file. Where a system keeps no owner or mode they are 0.
+struct FileFacts {
+    FileKind kind = FileKind::Other;
+    FileId id;
+    std::uint64_t size = 0;
+    std::uint32_t mode = 0; // the permission bits, set-id bits among them
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::uint64_t links = 1;
+    bool readOnly = false; // marked so, apart from the permissions
+};
+
+// The bits of a mode that a write by an unprivileged user clears, as POSIX numbers them.
+inline constexpr std::uint32_t kSetUserId = 04000;
+inline constexpr std::uint32_t kSetGroupId = 02000;
+inline constexpr std::uint32_t kGroupExecute = 00010;
+
+Status FactsOf(const Handle& file, FileFacts& facts);
+// Of the file a path names, links followed.
+Status FactsOfPath(const std::string& path, FileFacts& facts);
+Status IdOf(const Handle& file, FileId& id);
+// The user the process acts as, as FileFacts::owner counts users.
+std::uint32_t CurrentUser();
+// Whether the process may keep set-id bits on a file it writes (CAP_FSETID).
+bool MayKeepSetIdBits();
+
 // The characters that separate folders in the system's paths, and those that end the
 // folder part of a path as a user may type it.
 extern const char kFolderSeparators[];
 extern const char kFolderEnds[];
+// Whether some names (CON, NUL, COM1, ...) name the system's devices in every folder.
+extern const bool kDeviceNamesInEveryFolder;
+// The extended attribute that any write of a file takes away (a file capability); empty
+// where there is none.
+extern const char kAttributeDroppedByWrites[];
 
 // ---- Reading -------------------------------------------------------------------------
 
-// Opens a file for reading, shared with other readers only: a regular file, or with
-// anyStream anything readable but a folder (a pipe, whose open then waits for a writer,
-// or a device).
-Status OpenInput(const std::string& path, bool anyStream, Handle& file);
+// Opens a file for reading, shared with other readers only. waitForWriter: the open of a
+// pipe waits for its writer; otherwise it does not wait for anything.
+Status OpenForReading(const std::string& path, bool waitForWriter, Handle& file);
+// Takes a shared lock on the whole file, at once or not at all (Exists while another
+// program holds it for writing).
+Status TryLockShared(const Handle& file);
+// Makes reads and writes wait, for a stream that a parent left non-blocking.
+Status MakeBlocking(const Handle& file);
 Handle::Native StandardInput();
-// Reads up to size bytes; 0 at the end.
-Status Read(const Handle& file, char* buffer, std::size_t size, std::size_t& read);
+// One read of up to size bytes; 0 at the end.
+Status ReadSome(const Handle& file, char* buffer, std::size_t size, std::size_t& read);
+// Waits until a stream can give (or, forWriting, take) more.
+void WaitUntilReady(const Handle& file, bool forWriting) noexcept;
 
 // ---- The target ----------------------------------------------------------------------
 
@@ -106,11 +153,14 @@ enum class TargetKind { Missing, File, Stream };
 struct Target {
     TargetKind kind = TargetKind::Missing;
     Handle file; // File, Stream: opened for writing as a shell's ">>" opens it
-    FileId id;
-    bool pipe = false; // Stream: a pipe, which one writer at a time may have
+    FileFacts facts;
+    bool pipe = false; // Stream: a pipe
 };
 // Opens path as a shell's ">>" would, without creating anything, so that the system's
-// permissions and protections decide whether it may be written. Missing is no failure.
+// permissions and protections decide whether it may be written, and fills target.file
+// (where the system opens files to look at them) and target.facts. Missing: nothing of
+// that name. Changed: the name was taken away while it was opened; target.file and
+// target.facts are then those of the file the open made or found in its place.
 Status OpenTarget(const std::string& path, Target& target);
 // Makes target.file fit to be written in place, where that takes another open.
 Status OpenToWriteInPlace(const std::string& path, Target& target);
@@ -123,12 +173,17 @@ struct Place {
     std::string folderPath; // the folder's path, where the system names them by path
     std::string name;       // the name in it
 };
-// The folder that holds the opened target and its name there. Missing target: the
-// folder that path names and the name to take, refused when the name is taken by
-// something the open did not find (a link to nowhere).
-Status PlaceOf(const std::string& path, const Target& target, Place& place);
-// Done when the folder lets its files be replaced; otherwise why not.
-Status AllowsReplacement(const Place& place);
+// A path's folder part ("." where it has none) and its last name, in the system's syntax.
+std::pair<std::string, std::string> SplitPath(const std::string& path);
+// Opens the folder at folderPath, read from base's folder where given and the path is
+// relative, into folder (its name left empty).
+Status OpenFolder(const Place* base, const std::string& folderPath, Place& folder);
+// What name in folder is, a link not followed (FileKind::Link where the system has links).
+Status LookAt(const Place& folder, const std::string& name, FileFacts& facts);
+// Where a link in folder points.
+Status ReadLinkAt(const Place& folder, const std::string& name, std::string& target);
+// Whether the system lets nothing in the folder be renamed or removed (chattr +a).
+Status IsAppendOnly(const Place& folder, bool& appendOnly);
 // The user's folder for temporary files.
 Status UserTemporaryFolder(Place& place);
 
@@ -151,8 +206,8 @@ Status LinkUnnamed(const Handle& file, const Place& place, const std::string& na
 // Ready for a named file to take another name: where the system removes it on close,
 // that is taken back and the handle closed.
 Status KeepOnClose(Handle& file);
-// Removes name from place's folder if it still holds file (Changed if not).
-Status RemoveIfHolds(const Place& place, const std::string& name, const Handle& file);
+// Removes name from place's folder, whatever it holds.
+Status RemoveName(const Place& place, const std::string& name);
 // Remembers name in place's folder for RemovePendingFiles, in the form RemoveNow takes.
 PendingName Remember(const Place& place, const std::string& name);
 // Removes a remembered name without looking; safe in a signal handler.
@@ -165,37 +220,42 @@ std::size_t NameLimit();
 
 // Renames from to place's name, never replacing anything (Exists).
 Status RenameNoReplace(const Place& place, const std::string& from);
-// Puts from in place of the target, which place's name must still hold (Changed when it
-// does not; nothing is replaced then). Denied: the system refuses replacing, though the
-// target may still be written in place. The old file is gone afterwards.
-Status Replace(const Place& place, const std::string& from, const Target& target,
-               const Handle& fromFile);
-// Gives file the target's owner, group, permissions and other attributes, as the
-// shell's write leaves them; Denied, with why, where that cannot be done exactly.
-Status KeepAccessOf(const Target& target, Handle& file);
+// Exchanges the files that from and place's name hold, both in place's folder, in one
+// step; NotSupported where the file system cannot.
+Status ExchangeNames(const Place& place, const std::string& from);
+// Renames from to place's name, replacing what that holds and keeping, where the system
+// does that itself, the replaced file's attributes and permissions.
+Status RenameOver(const Place& place, const std::string& from);
+
+// ---- Access --------------------------------------------------------------------------
+
+Status SetOwner(const Handle& file, std::uint32_t owner, std::uint32_t group);
+Status SetMode(const Handle& file, std::uint32_t mode);
+// The names of a file's extended attributes (its ACL among them), each ended by a NUL;
+// none where the file system keeps none.
+Status AttributeNames(const Handle& file, std::string& names);
+Status GetAttribute(const Handle& file, const std::string& name, std::string& value);
+Status SetAttribute(const Handle& file, const std::string& name, const std::string& value);
+Status RemoveAttribute(const Handle& file, const std::string& name);
 
 // ---- Contents ------------------------------------------------------------------------
 
-// Writes everything.
-Status WriteAll(const Handle& file, const char* data, std::size_t size);
+// One write of up to size bytes; a write that takes nothing is the disk being full.
+Status WriteSome(const Handle& file, const char* data, std::size_t size, std::size_t& written);
+// One read at a position.
 Status ReadAt(const Handle& file, std::uint64_t at, char* buffer, std::size_t size,
               std::size_t& read);
-Status WriteAt(const Handle& file, std::uint64_t at, const char* data, std::size_t size);
+Status SeekTo(const Handle& file, std::uint64_t at);
 Status Truncate(const Handle& file);
 // Gives back the room of a part already copied; best effort.
 void FreeRange(const Handle& file, std::uint64_t at, std::size_t size) noexcept;
 Status Sync(const Handle& file);
-// Makes place's new names reach the disk where the folder can be synced.
+// Makes place's new names reach the disk; NotSupported where the folder cannot be synced.
 Status SyncFolder(const Place& place);
-// Blocking writes for a stream that a parent left non-blocking, and the one writer of
-// a pipe.
-Status PrepareStream(Target& target);
 // Tries once to take the whole file's exclusive lock; Exists while another holds it.
 Status TryLock(const Handle& file);
 void Unlock(const Handle& file) noexcept;
-// Waits a little before the next try.
+// Waits a little.
 void Pause() noexcept;
-
-Status IdOf(const Handle& file, FileId& id);
 
 } // namespace tarvanel::sys

@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <linux/fs.h>
-#include <optional>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -19,7 +18,6 @@
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-#include <vector>
 
 namespace tarvanel::sys {
 namespace {
@@ -44,17 +42,27 @@ Outcome outcomeOf(int error) {
     case ENOSYS:
     case EISDIR:
         return Outcome::NotSupported;
+    case EINTR:
+        return Outcome::Interrupted;
+    case EAGAIN:
+        return Outcome::WouldBlock;
+    case EPIPE:
+        return Outcome::ReaderGone;
     default:
         return Outcome::Failed;
     }
 }
 
 Status failed(int error) {
-    return {outcomeOf(error), error, {}};
+    return {outcomeOf(error), error, {}, {}};
 }
 
 Status lastFailed() {
     return failed(errno);
+}
+
+Status doneIf(bool done) {
+    return done ? Status{} : lastFailed();
 }
 
 // A failure that a test planned (fault_seam.h), as the system would report it.
@@ -66,173 +74,59 @@ bool planned(int error) {
     return false;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 FileId idOf(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-// Whether the file named in folder is the one whose id is given.
-bool holds(int folder, const std::string& name, const FileId& id) {
-    struct stat st {};
-    return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && idOf(st) == id;
-}
-
-// Waits until fd can take (or give) more, for descriptors that a parent left
-// non-blocking.
-void waitFor(int fd, short events) {
-    pollfd poll{fd, events, 0};
-    ::poll(&poll, 1, -1);
-}
-
-bool clearNonBlocking(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-}
-
-ssize_t writeSome(int fd, const char* data, std::size_t size) {
-    if (const int error = TARVANEL_FAULT(Write); error != 0) {
-        if (error < 0) { // a short write
-            return ::write(fd, data, std::max<std::size_t>(size / 2, 1));
-        }
-        errno = error;
-        return -1;
+FileKind kindOf(mode_t mode) {
+    switch (mode & S_IFMT) {
+    case S_IFREG:
+        return FileKind::Regular;
+    case S_IFDIR:
+        return FileKind::Folder;
+    case S_IFCHR:
+        return FileKind::CharacterDevice;
+    case S_IFBLK:
+        return FileKind::BlockDevice;
+    case S_IFIFO:
+        return FileKind::Pipe;
+    case S_IFLNK:
+        return FileKind::Link;
+    default:
+        return FileKind::Other;
     }
-    return ::write(fd, data, size);
 }
 
-// Splits a path at its last '/': the folder ("." when there is none) and the name.
-std::pair<std::string, std::string> splitPath(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return {".", path};
-    }
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-// A folder, opened so that it can be synced where it may be read.
-Handle openFolder(int base, const std::string& path) {
-    if (planned(TARVANEL_FAULT(OpenFolder))) {
-        return Handle();
-    }
-    const int fd = ::openat(base, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0 || errno != EACCES) {
-        return Handle(fd);
-    }
-    return Handle(::openat(base, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-}
-
-// The folder that holds the file at path and its name there, with every link on the
-// way followed, found without /proc and within PATH_MAX at each step.
-Status folderHolding(const std::string& path, const FileId& opened, Place& place) {
-    Handle base;
-    std::string current = path;
-    for (int links = 0; links < 40; ++links) {
-        auto [folderPath, name] = splitPath(current);
-        if (name.empty() || name == "." || name == "..") {
-            return failed(EISDIR);
-        }
-        Handle folder = openFolder(base ? fdOf(base) : AT_FDCWD, folderPath);
-        struct stat st {};
-        if (!folder || ::fstatat(fdOf(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            return lastFailed();
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            if (idOf(st) != opened) {
-                return Failure(Outcome::Changed, "another file took its name");
-            }
-            place.folder = std::move(folder);
-            place.name = std::move(name);
-            return {};
-        }
-        char target[PATH_MAX];
-        const ssize_t n = ::readlinkat(fdOf(folder), name.c_str(), target, sizeof target);
-        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) {
-            return failed(ENAMETOOLONG);
-        }
-        current.assign(target, static_cast<std::size_t>(n));
-        base = std::move(folder); // a relative link is read from the link's folder
-    }
-    return failed(ELOOP);
+FileFacts factsOf(const struct stat& st) {
+    FileFacts facts;
+    facts.kind = kindOf(st.st_mode);
+    facts.id = idOf(st);
+    facts.size = static_cast<std::uint64_t>(st.st_size);
+    facts.mode = st.st_mode & 07777;
+    facts.owner = st.st_uid;
+    facts.group = st.st_gid;
+    facts.links = st.st_nlink;
+    return facts;
 }
 
 std::string selfPath(const Handle& file) {
     return "/proc/self/fd/" + std::to_string(fdOf(file));
 }
 
-// Whether the process has a capability in its effective set.
-bool capable(int capability) {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    if (::syscall(SYS_capget, &header, data) != 0) {
-        return false;
-    }
-    return (data[capability / 32].effective & (1u << (capability % 32))) != 0;
-}
-
-// Every extended attribute of a file (its ACL among them), by name.
-std::optional<std::vector<std::pair<std::string, std::string>>> attributesOf(int fd) {
-    std::vector<std::pair<std::string, std::string>> attributes;
-    const ssize_t size = ::flistxattr(fd, nullptr, 0);
-    if (size < 0) {
-        if (errno == ENOTSUP) {
-            return attributes;
-        }
-        return std::nullopt;
-    }
-    std::string names(static_cast<std::size_t>(size), '\0');
-    const ssize_t listed = ::flistxattr(fd, names.data(), names.size());
-    if (listed < 0) {
-        return std::nullopt;
-    }
-    names.resize(static_cast<std::size_t>(listed));
-    for (std::size_t at = 0; at < names.size();) {
-        const std::string name = names.c_str() + at;
-        at += name.size() + 1;
-        const ssize_t n = ::fgetxattr(fd, name.c_str(), nullptr, 0);
-        std::string value(static_cast<std::size_t>(std::max<ssize_t>(n, 0)), '\0');
-        if (n < 0 || ::fgetxattr(fd, name.c_str(), value.data(), value.size()) != n) {
-            return std::nullopt;
-        }
-        attributes.emplace_back(name, std::move(value));
-    }
-    return attributes;
-}
-
-// Whether a failed mode change of a file the run made says that its file system holds no
-// modes at all (FAT), where every file gets the mount's, as the shell's does.
-bool keepsNoModes(int error) {
-    return error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP || error == EPERM;
-}
-
-// Whether the system lets nothing in folder be renamed or removed (chattr +a); found
-// without reading the folder where the system tells, so that a write-only folder tells.
-std::optional<bool> appendOnly(int folder) {
-    struct statx sx {};
-    if (::statx(folder, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &sx) == 0 &&
-        (sx.stx_attributes_mask & STATX_ATTR_APPEND) != 0) {
-        return (sx.stx_attributes & STATX_ATTR_APPEND) != 0;
-    }
-    int flags = 0;
-    if (::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0) {
-        return (flags & FS_APPEND_FL) != 0;
-    }
-    return errno == ENOTTY || errno == ENOTSUP ? std::optional(false) : std::nullopt;
+mode_t modeFor(Access access) {
+    // A new page asks for what the shell asks for; the umask or the folder's default ACL
+    // make of it what they make of the shell's.
+    return access == Access::AsNewFile ? 0666 : 0600;
 }
 
 } // namespace
 
-// ---- Outcomes and handles ----------------------------------------------------------
+// ---- Outcomes, handles and facts -----------------------------------------------------
 
-std::string ReasonOf(const Status& status) {
-    if (!status.text.empty()) {
-        return status.text;
-    }
+std::string SystemText(long code) {
     char text[256];
     // The GNU form, which returns the text rather than filling the buffer.
-    return ::strerror_r(static_cast<int>(status.code), text, sizeof text);
+    return ::strerror_r(static_cast<int>(code), text, sizeof text);
 }
 
 Status LastFailure() {
@@ -243,58 +137,86 @@ bool CloseNative(Handle::Native native) noexcept {
     return ::close(static_cast<int>(native)) == 0;
 }
 
+Status FactsOf(const Handle& file, FileFacts& facts) {
+    struct stat st {};
+    if (::fstat(fdOf(file), &st) != 0) {
+        return lastFailed();
+    }
+    facts = factsOf(st);
+    return {};
+}
+
+Status FactsOfPath(const std::string& path, FileFacts& facts) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return lastFailed();
+    }
+    facts = factsOf(st);
+    return {};
+}
+
+Status IdOf(const Handle& file, FileId& id) {
+    FileFacts facts;
+    const Status found = FactsOf(file, facts);
+    id = facts.id;
+    return found;
+}
+
+std::uint32_t CurrentUser() {
+    return ::geteuid();
+}
+
+bool MayKeepSetIdBits() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) {
+        return false;
+    }
+    return (data[CAP_FSETID / 32].effective & (1u << (CAP_FSETID % 32))) != 0;
+}
+
+const char kFolderSeparators[] = "/";
+const char kFolderEnds[] = "/";
+const bool kDeviceNamesInEveryFolder = false;
+const char kAttributeDroppedByWrites[] = "security.capability";
+
 // ---- Reading -------------------------------------------------------------------------
 
-Status OpenInput(const std::string& path, bool anyStream, Handle& file) {
-    // O_NONBLOCK keeps a pipe without a writer from hanging the open where only regular
-    // files are read. Where pipes are read, one is opened the usual way, which waits
-    // for its writer, so that its data is not taken for an empty file; it is not opened
-    // and closed first, which would make a writer already waiting lose its reader.
-    struct stat named {};
-    const bool pipe = anyStream && ::stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
-    file = Handle(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (pipe ? 0 : O_NONBLOCK)));
-    if (!file) {
-        return lastFailed();
+Status OpenForReading(const std::string& path, bool waitForWriter, Handle& file) {
+    // O_NONBLOCK keeps a pipe without a writer from hanging the open.
+    file = Handle(
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (waitForWriter ? 0 : O_NONBLOCK)));
+    return file ? Status{} : lastFailed();
+}
+
+Status TryLockShared(const Handle& file) {
+    if (::flock(fdOf(file), LOCK_SH | LOCK_NB) == 0) {
+        return {};
     }
-    const int fd = fdOf(file);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        return lastFailed();
-    }
-    if (S_ISDIR(st.st_mode)) {
-        return failed(EISDIR);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        if (!anyStream) {
-            return Failure(Outcome::Denied, "not a regular file");
-        }
-        return clearNonBlocking(fd) ? Status{} : lastFailed();
-    }
-    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
-        return errno == EWOULDBLOCK ? Failure(Outcome::Denied, "another program is writing it")
-                                    : lastFailed();
-    }
-    return {};
+    return errno == EWOULDBLOCK ? failed(EEXIST) : lastFailed();
+}
+
+Status MakeBlocking(const Handle& file) {
+    const int flags = ::fcntl(fdOf(file), F_GETFL);
+    return doneIf(flags >= 0 && ::fcntl(fdOf(file), F_SETFL, flags & ~O_NONBLOCK) == 0);
 }
 
 Handle::Native StandardInput() {
     return STDIN_FILENO;
 }
 
-Status Read(const Handle& file, char* buffer, std::size_t size, std::size_t& read) {
-    const int fd = fdOf(file);
-    for (;;) {
-        const ssize_t n = planned(TARVANEL_FAULT(Read)) ? -1 : ::read(fd, buffer, size);
-        if (n >= 0) {
-            read = static_cast<std::size_t>(n);
-            return {};
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            waitFor(fd, POLLIN);
-        } else if (errno != EINTR) {
-            return lastFailed();
-        }
+Status ReadSome(const Handle& file, char* buffer, std::size_t size, std::size_t& read) {
+    const ssize_t n = planned(TARVANEL_FAULT(Read)) ? -1 : ::read(fdOf(file), buffer, size);
+    if (n < 0) {
+        return lastFailed();
     }
+    read = static_cast<std::size_t>(n);
+    return {};
+}
+
+void WaitUntilReady(const Handle& file, bool forWriting) noexcept {
+    pollfd poll{fdOf(file), static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
+    ::poll(&poll, 1, -1);
 }
 
 // ---- The target ----------------------------------------------------------------------
@@ -306,55 +228,18 @@ Status OpenTarget(const std::string& path, Target& target) {
     // the user's own commands. O_CREAT is what makes the last two apply; it is only used
     // once the file is known to exist, so that nothing is created here.
     Handle probe(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!probe) {
-        if (errno == ENOENT) {
-            target.kind = TargetKind::Missing;
-            return {};
-        }
-        return lastFailed();
-    }
     struct stat probed {};
-    if (::fstat(fdOf(probe), &probed) != 0) {
+    if (!probe || ::fstat(fdOf(probe), &probed) != 0) {
         return lastFailed();
     }
-    target.file = Handle(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
-    if (!target.file) {
-        return lastFailed();
-    }
+    target.file =
+        Handle(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
     struct stat st {};
-    if (::fstat(fdOf(target.file), &st) != 0) {
+    if (!target.file || ::fstat(fdOf(target.file), &st) != 0) {
         return lastFailed();
     }
-    if (!sameFile(probed, st)) {
-        // The name was taken away between the two opens, and the second one may have made
-        // an empty file of it: such a file, of the run's own, goes again.
-        if (S_ISREG(st.st_mode) && st.st_size == 0 && (st.st_mode & 07777) == 0 &&
-            st.st_uid == ::geteuid() && st.st_nlink == 1) {
-            if (const auto [folderPath, name] = splitPath(path); !name.empty()) {
-                Handle folder = openFolder(AT_FDCWD, folderPath);
-                if (folder && holds(fdOf(folder), name, idOf(st))) {
-                    ::unlinkat(fdOf(folder), name.c_str(), 0);
-                }
-            }
-        }
-        return Failure(Outcome::Changed, "another file took its name while it was opened");
-    }
-    target.id = idOf(st);
-    switch (st.st_mode & S_IFMT) {
-    case S_IFREG:
-        target.kind = TargetKind::File;
-        return {};
-    case S_IFCHR:
-    case S_IFIFO:
-        target.kind = TargetKind::Stream;
-        target.pipe = S_ISFIFO(st.st_mode);
-        return {};
-    case S_IFBLK:
-        return Failure(Outcome::Denied, "a block device is not written");
-    default:
-        return Failure(Outcome::Denied, "not a file");
-    }
+    target.facts = factsOf(st);
+    return idOf(probed) == idOf(st) ? Status{} : Status{Outcome::Changed, 0, {}, {}};
 }
 
 Status OpenToWriteInPlace(const std::string&, Target&) {
@@ -367,64 +252,85 @@ Status DescriptorHandle(int fd, Handle& file) {
     return {};
 }
 
-Status PlaceOf(const std::string& path, const Target& target, Place& place) {
-    if (target.kind != TargetKind::Missing) {
-        return folderHolding(path, target.id, place);
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return {".", path};
     }
-    auto [folderPath, name] = splitPath(path);
-    if (name.empty() || name == "." || name == "..") {
-        return failed(EISDIR);
-    }
-    place.folder = openFolder(AT_FDCWD, folderPath);
-    if (!place.folder) {
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+Status OpenFolder(const Place* base, const std::string& folderPath, Place& folder) {
+    if (planned(TARVANEL_FAULT(OpenFolder))) {
         return lastFailed();
     }
-    place.name = std::move(name);
-    struct stat st {};
-    if (::fstatat(fdOf(place.folder), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        // The open found nothing, yet the name is there: a link to nowhere, which is not
-        // followed to make a file wherever it points.
-        return Failure(Outcome::Denied, "a symbolic link to a missing file");
+    // Opened so that it can be synced where it may be read.
+    const int at = base != nullptr ? fdOf(base->folder) : AT_FDCWD;
+    folder.folder = Handle(::openat(at, folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.folder && errno == EACCES) {
+        folder.folder = Handle(::openat(at, folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
+    return folder.folder ? Status{} : lastFailed();
+}
+
+Status LookAt(const Place& folder, const std::string& name, FileFacts& facts) {
+    struct stat st {};
+    if (::fstatat(fdOf(folder.folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return lastFailed();
+    }
+    facts = factsOf(st);
     return {};
 }
 
-Status AllowsReplacement(const Place& place) {
-    const std::optional<bool> appendOnlyFolder = appendOnly(fdOf(place.folder));
-    if (!appendOnlyFolder) {
-        return Failure(Outcome::Denied, "whether its folder lets files be replaced cannot be told");
+Status ReadLinkAt(const Place& folder, const std::string& name, std::string& target) {
+    char text[PATH_MAX];
+    const ssize_t n = ::readlinkat(fdOf(folder.folder), name.c_str(), text, sizeof text);
+    if (n < 0) {
+        return lastFailed();
     }
-    return *appendOnlyFolder ? Failure(Outcome::Denied, "its folder lets no file be replaced")
-                             : Status{};
+    if (n == 0 || static_cast<std::size_t>(n) >= sizeof text) {
+        return failed(ENAMETOOLONG);
+    }
+    target.assign(text, static_cast<std::size_t>(n));
+    return {};
+}
+
+Status IsAppendOnly(const Place& folder, bool& appendOnly) {
+    // Told without reading the folder where the system tells, so that a write-only folder
+    // tells too.
+    const int fd = fdOf(folder.folder);
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &sx) == 0 &&
+        (sx.stx_attributes_mask & STATX_ATTR_APPEND) != 0) {
+        appendOnly = (sx.stx_attributes & STATX_ATTR_APPEND) != 0;
+        return {};
+    }
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        appendOnly = (flags & FS_APPEND_FL) != 0;
+        return {};
+    }
+    // A file system without such flags has no append-only folders.
+    appendOnly = false;
+    return errno == ENOTTY || errno == ENOTSUP ? Status{} : lastFailed();
 }
 
 Status UserTemporaryFolder(Place& place) {
     const char* tmpdir = std::getenv("TMPDIR");
-    place.folder =
-        openFolder(AT_FDCWD, tmpdir != nullptr && tmpdir[0] == '/' ? std::string(tmpdir) : "/tmp");
-    if (!place.folder) {
-        place.folder = openFolder(AT_FDCWD, "/tmp");
+    if (tmpdir == nullptr || tmpdir[0] != '/' || !OpenFolder(nullptr, tmpdir, place)) {
+        return OpenFolder(nullptr, "/tmp", place);
     }
-    return place.folder ? Status{} : lastFailed();
+    return {};
 }
 
 // ---- Temporary files -----------------------------------------------------------------
-
-namespace {
-
-mode_t modeFor(Access access) {
-    // A new page asks for what the shell asks for; the umask or the folder's default ACL
-    // make of it what they make of the shell's.
-    return access == Access::AsNewFile ? 0666 : 0600;
-}
-
-} // namespace
 
 Status CreateUnnamed(const Place& place, Access access, Handle& file) {
     if (planned(TARVANEL_FAULT(CreateTemporary))) {
         return lastFailed();
     }
-    file = Handle(::openat(fdOf(place.folder), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, modeFor(access)));
+    file =
+        Handle(::openat(fdOf(place.folder), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, modeFor(access)));
     if (!file) {
         return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT
                    ? failed(EOPNOTSUPP)
@@ -453,22 +359,16 @@ Status LinkUnnamed(const Handle& file, const Place& place, const std::string& na
     if (planned(TARVANEL_FAULT(Link))) {
         return lastFailed();
     }
-    return ::linkat(AT_FDCWD, selfPath(file).c_str(), fdOf(place.folder), name.c_str(),
-                    AT_SYMLINK_FOLLOW) == 0
-               ? Status{}
-               : lastFailed();
+    return doneIf(::linkat(AT_FDCWD, selfPath(file).c_str(), fdOf(place.folder), name.c_str(),
+                           AT_SYMLINK_FOLLOW) == 0);
 }
 
 Status KeepOnClose(Handle&) {
     return {};
 }
 
-Status RemoveIfHolds(const Place& place, const std::string& name, const Handle& file) {
-    struct stat st {};
-    if (::fstat(fdOf(file), &st) != 0 || !holds(fdOf(place.folder), name, idOf(st))) {
-        return Failure(Outcome::Changed, "the name holds another file");
-    }
-    return ::unlinkat(fdOf(place.folder), name.c_str(), 0) == 0 ? Status{} : lastFailed();
+Status RemoveName(const Place& place, const std::string& name) {
+    return doneIf(::unlinkat(fdOf(place.folder), name.c_str(), 0) == 0);
 }
 
 PendingName Remember(const Place& place, const std::string& name) {
@@ -510,162 +410,107 @@ Status RenameNoReplace(const Place& place, const std::string& from) {
     if (::fstatat(folder, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         return failed(EEXIST);
     }
-    if (errno != ENOENT || ::renameat(folder, from.c_str(), folder, to) != 0) {
-        return lastFailed();
-    }
-    return {};
+    return doneIf(errno == ENOENT && ::renameat(folder, from.c_str(), folder, to) == 0);
 }
 
-Status Replace(const Place& place, const std::string& from, const Target& target,
-               const Handle& fromFile) {
+Status ExchangeNames(const Place& place, const std::string& from) {
     if (planned(TARVANEL_FAULT(Rename))) {
         return lastFailed();
     }
     const int folder = fdOf(place.folder);
-    const char* to = place.name.c_str();
-    struct stat mine {};
-    if (::fstat(fdOf(fromFile), &mine) != 0) {
-        return lastFailed();
-    }
-    // The two names are exchanged, so that the old file is replaced only while its name
-    // still holds it. If another file had taken the name, the names are exchanged again
-    // until the hidden name holds either the old file, which is then removed as a rename
-    // over it would have removed it, or the run's own file, which is then left to be
-    // removed: whatever others do to the names meanwhile, no file but the old one is
-    // ever removed, and only by a run that put its page in its place.
-    if (::renameat2(folder, from.c_str(), folder, to, RENAME_EXCHANGE) == 0) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            if (holds(folder, from, target.id)) {
-                ::unlinkat(folder, from.c_str(), 0);
-                return {};
-            }
-            if (holds(folder, from, idOf(mine))) {
-                break;
-            }
-            ::renameat2(folder, from.c_str(), folder, to, RENAME_EXCHANGE);
-        }
-        return Failure(Outcome::Changed, "another file took its name while it was written");
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return lastFailed();
-    }
-    // A file system that cannot exchange names: checked, then renamed.
-    if (!holds(folder, to, target.id)) {
-        return Failure(Outcome::Changed, "another file took its name while it was written");
-    }
-    return ::renameat(folder, from.c_str(), folder, to) == 0 ? Status{} : lastFailed();
+    return doneIf(::renameat2(folder, from.c_str(), folder, place.name.c_str(), RENAME_EXCHANGE) ==
+                  0);
 }
 
-Status KeepAccessOf(const Target& target, Handle& file) {
+Status RenameOver(const Place& place, const std::string& from) {
+    const int folder = fdOf(place.folder);
+    return doneIf(::renameat(folder, from.c_str(), folder, place.name.c_str()) == 0);
+}
+
+// ---- Access --------------------------------------------------------------------------
+
+Status SetOwner(const Handle& file, std::uint32_t owner, std::uint32_t group) {
+    return doneIf(!planned(TARVANEL_FAULT(Chown)) && ::fchown(fdOf(file), owner, group) == 0);
+}
+
+Status SetMode(const Handle& file, std::uint32_t mode) {
+    return doneIf(::fchmod(fdOf(file), static_cast<mode_t>(mode)) == 0);
+}
+
+Status AttributeNames(const Handle& file, std::string& names) {
+    names.clear();
     const int fd = fdOf(file);
-    struct stat old {};
-    struct stat made {};
-    if (::fstat(fdOf(target.file), &old) != 0 || ::fstat(fd, &made) != 0) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) {
+        return errno == ENOTSUP ? Status{} : lastFailed();
+    }
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t listed = ::flistxattr(fd, names.data(), names.size());
+    if (listed < 0) {
         return lastFailed();
     }
-    // The shell's write keeps the owner and the group.
-    if (made.st_uid != old.st_uid || made.st_gid != old.st_gid) {
-        if (planned(TARVANEL_FAULT(Chown)) || ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            return Failure(Outcome::Denied, made.st_uid != old.st_uid ? "another user owns it"
-                                                                      : "its group cannot be kept");
-        }
-    }
-    // And every attribute but a file capability, which any write takes away.
-    const auto attributes = attributesOf(fdOf(target.file));
-    if (!attributes) {
-        return Failure(Outcome::Denied, "its extended attributes cannot be read");
-    }
-    // Nothing the new file got from its folder (a default ACL) that the old one lacks.
-    if (const auto inherited = attributesOf(fd)) {
-        for (const auto& attribute : *inherited) {
-            const std::string& name = attribute.first;
-            const bool kept = std::any_of(attributes->begin(), attributes->end(),
-                                          [&](const auto& old) { return old.first == name; });
-            if (!kept && ::fremovexattr(fd, name.c_str()) != 0) {
-                return Failure(Outcome::Denied, "the attribute " + name + " cannot be left out");
-            }
-        }
-    }
-    for (const auto& [name, value] : *attributes) {
-        if (name == "security.capability") {
-            continue;
-        }
-        if (planned(TARVANEL_FAULT(SetAttribute)) ||
-            ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) {
-            std::string now(value.size(), '\0');
-            if (::fgetxattr(fd, name.c_str(), now.data(), now.size()) !=
-                    static_cast<ssize_t>(value.size()) ||
-                now != value) {
-                return Failure(Outcome::Denied, "its extended attribute " + name +
-                                                    " cannot be kept");
-            }
-        }
-    }
-    // The mode last, since a change of owner clears the set-id bits. A write by a user
-    // without CAP_FSETID clears set-user-ID, and set-group-ID where the group may run it.
-    mode_t mode = old.st_mode & 07777;
-    if (!capable(CAP_FSETID)) {
-        mode &= ~static_cast<mode_t>(S_ISUID);
-        if ((mode & S_IXGRP) != 0) {
-            mode &= ~static_cast<mode_t>(S_ISGID);
-        }
-    }
-    if (::fchmod(fd, mode) != 0 && !keepsNoModes(errno)) {
-        return lastFailed();
-    }
+    names.resize(static_cast<std::size_t>(listed));
     return {};
+}
+
+Status GetAttribute(const Handle& file, const std::string& name, std::string& value) {
+    const int fd = fdOf(file);
+    const ssize_t n = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+    if (n < 0) {
+        return lastFailed();
+    }
+    value.assign(static_cast<std::size_t>(n), '\0');
+    return doneIf(::fgetxattr(fd, name.c_str(), value.data(), value.size()) == n);
+}
+
+Status SetAttribute(const Handle& file, const std::string& name, const std::string& value) {
+    return doneIf(!planned(TARVANEL_FAULT(SetAttribute)) &&
+                  ::fsetxattr(fdOf(file), name.c_str(), value.data(), value.size(), 0) == 0);
+}
+
+Status RemoveAttribute(const Handle& file, const std::string& name) {
+    return doneIf(::fremovexattr(fdOf(file), name.c_str()) == 0);
 }
 
 // ---- Contents ------------------------------------------------------------------------
 
-Status WriteAll(const Handle& file, const char* data, std::size_t size) {
-    const int fd = fdOf(file);
-    while (size > 0) {
-        const ssize_t n = writeSome(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            waitFor(fd, POLLOUT);
-            continue;
-        }
-        if (n == 0) {
-            return failed(ENOSPC);
-        }
-        if (n < 0) {
-            return lastFailed();
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
+Status WriteSome(const Handle& file, const char* data, std::size_t size, std::size_t& written) {
+    ssize_t n = 0;
+    if (const int error = TARVANEL_FAULT(Write); error < 0) {
+        n = ::write(fdOf(file), data, std::max<std::size_t>(size / 2, 1)); // a short write
+    } else if (planned(error)) {
+        n = -1;
+    } else {
+        n = ::write(fdOf(file), data, size);
     }
+    if (n < 0) {
+        return lastFailed();
+    }
+    if (n == 0) {
+        return failed(ENOSPC);
+    }
+    written = static_cast<std::size_t>(n);
     return {};
 }
 
 Status ReadAt(const Handle& file, std::uint64_t at, char* buffer, std::size_t size,
               std::size_t& read) {
-    for (;;) {
-        const ssize_t n = planned(TARVANEL_FAULT(CopyRead))
-                              ? -1
-                              : ::pread(fdOf(file), buffer, size, static_cast<off_t>(at));
-        if (n >= 0) {
-            read = static_cast<std::size_t>(n);
-            return {};
-        }
-        if (errno != EINTR) {
-            return lastFailed();
-        }
-    }
-}
-
-Status WriteAt(const Handle& file, std::uint64_t at, const char* data, std::size_t size) {
-    if (::lseek(fdOf(file), static_cast<off_t>(at), SEEK_SET) != static_cast<off_t>(at)) {
+    const ssize_t n = planned(TARVANEL_FAULT(CopyRead))
+                          ? -1
+                          : ::pread(fdOf(file), buffer, size, static_cast<off_t>(at));
+    if (n < 0) {
         return lastFailed();
     }
-    return WriteAll(file, data, size);
+    read = static_cast<std::size_t>(n);
+    return {};
+}
+
+Status SeekTo(const Handle& file, std::uint64_t at) {
+    return doneIf(::lseek(fdOf(file), static_cast<off_t>(at), SEEK_SET) == static_cast<off_t>(at));
 }
 
 Status Truncate(const Handle& file) {
-    return !planned(TARVANEL_FAULT(Truncate)) && ::ftruncate(fdOf(file), 0) == 0 ? Status{} : lastFailed();
+    return doneIf(!planned(TARVANEL_FAULT(Truncate)) && ::ftruncate(fdOf(file), 0) == 0);
 }
 
 void FreeRange(const Handle& file, std::uint64_t at, std::size_t size) noexcept {
@@ -674,31 +519,15 @@ void FreeRange(const Handle& file, std::uint64_t at, std::size_t size) noexcept 
 }
 
 Status Sync(const Handle& file) {
-    return !planned(TARVANEL_FAULT(Sync)) && ::fsync(fdOf(file)) == 0 ? Status{} : lastFailed();
+    return doneIf(!planned(TARVANEL_FAULT(Sync)) && ::fsync(fdOf(file)) == 0);
 }
 
 Status SyncFolder(const Place& place) {
-    // A folder that may not be read cannot be synced, and is left to the system.
     if (!planned(TARVANEL_FAULT(Sync)) && ::fsync(fdOf(place.folder)) == 0) {
         return {};
     }
-    return errno == EBADF || errno == EINVAL ? Status{} : lastFailed();
-}
-
-Status PrepareStream(Target& target) {
-    // A pipe (whose reader is there, or the open would have failed) or a character
-    // device is written in place, blocking as usual. No other copy of the tool may write
-    // the same pipe at the same time, which would mix two pages in it; a character
-    // device such as /dev/null or a terminal is shared by nature.
-    const int fd = fdOf(target.file);
-    if (!clearNonBlocking(fd)) {
-        return lastFailed();
-    }
-    if (target.pipe && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        return errno == EWOULDBLOCK ? Failure(Outcome::Denied, "another program is writing this pipe")
-                                    : lastFailed();
-    }
-    return {};
+    // A folder opened only by path (one that may not be read) cannot be synced.
+    return errno == EBADF ? failed(EOPNOTSUPP) : lastFailed();
 }
 
 Status TryLock(const Handle& file) {
@@ -708,7 +537,7 @@ Status TryLock(const Handle& file) {
     if (::flock(fdOf(file), LOCK_EX | LOCK_NB) == 0) {
         return {};
     }
-    return errno == EWOULDBLOCK || errno == EINTR ? failed(EEXIST) : lastFailed();
+    return errno == EWOULDBLOCK ? failed(EEXIST) : lastFailed();
 }
 
 void Unlock(const Handle& file) noexcept {
@@ -719,17 +548,5 @@ void Pause() noexcept {
     const timespec pause{0, 20'000'000};
     ::nanosleep(&pause, nullptr);
 }
-
-Status IdOf(const Handle& file, FileId& id) {
-    struct stat st {};
-    if (::fstat(fdOf(file), &st) != 0) {
-        return lastFailed();
-    }
-    id = idOf(st);
-    return {};
-}
-
-const char kFolderSeparators[] = "/";
-const char kFolderEnds[] = "/";
 
 } // namespace tarvanel::sys

@@ -10,8 +10,6 @@
 #include <winioctl.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cwctype>
 #include <io.h>
 
 namespace tarvanel::sys {
@@ -49,11 +47,15 @@ Outcome outcomeOf(DWORD error) {
 }
 
 Status failed(DWORD error) {
-    return {outcomeOf(error), static_cast<long>(error), {}};
+    return {outcomeOf(error), static_cast<long>(error), {}, {}};
 }
 
 Status lastFailed() {
     return failed(::GetLastError());
+}
+
+Status doneIf(bool done) {
+    return done ? Status{} : lastFailed();
 }
 
 // A failure that a test planned (fault_seam.h), as the system would report it.
@@ -71,33 +73,15 @@ std::wstring wideOf(const std::string& text) {
     return wide;
 }
 
-// The folder part of a path, up to and including its last separator, and the name.
-std::pair<std::wstring, std::wstring> splitPath(const std::wstring& path) {
-    const auto cut = path.find_last_of(L"\\/:");
-    if (cut == std::wstring::npos) {
-        return {L"", path};
-    }
-    return {path.substr(0, cut + 1), path.substr(cut + 1)};
+std::wstring placed(const Place& place, const std::string& name) {
+    return wideOf(place.folderPath + name);
 }
 
-// Whether the last part of a path names one of the system's devices in every folder:
-// CON, PRN, AUX, COM1 to COM9 and LPT1 to LPT9, in any case, with or without an
-// extension and trailing blanks. Writing a page to one of them, or reading data from one,
-// is never what the user meant. NUL, which only swallows what is written, is not one.
-bool namesDevice(const std::wstring& path) {
-    std::wstring base = splitPath(path).second;
-    base = base.substr(0, base.find(L'.'));
-    while (!base.empty() && base.back() == L' ') {
-        base.pop_back();
-    }
-    for (wchar_t& c : base) {
-        c = static_cast<wchar_t>(std::towupper(c));
-    }
-    if (base == L"CON" || base == L"PRN" || base == L"AUX") {
-        return true;
-    }
-    return base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) &&
-           base[3] >= L'1' && base[3] <= L'9';
+// Opens a name to look at it, without access, which no other program's sharing can
+// refuse; folders too.
+HANDLE look(const std::wstring& path) {
+    return ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 // Marks an open file to be removed by the system when its last handle is closed,
@@ -108,55 +92,12 @@ bool removeOnClose(HANDLE h, bool remove) {
            0;
 }
 
-bool writeAll(HANDLE h, const char* data, std::size_t size) {
-    if (planned(TARVANEL_FAULT(Write))) {
-        ::SetLastError(ERROR_DISK_FULL);
-        return false;
-    }
-    while (size > 0) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-        DWORD written = 0;
-        if (!::WriteFile(h, data, chunk, &written, nullptr) || written == 0) {
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
-HANDLE look(const std::wstring& path) {
-    return ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// A path as the wide calls take it and what the system says of it, refused when it is not
-// a name, a device's or a folder's.
-Status checkedPath(const std::string& path, std::wstring& wide, DWORD& attributes) {
-    if (!ToWide(path, wide)) {
-        return lastFailed();
-    }
-    if (namesDevice(wide)) {
-        return Failure(Outcome::Denied, "ist ein Ger\xC3\xA4t");
-    }
-    attributes = ::GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return Failure(Outcome::Denied, "ist ein Ordner");
-    }
-    return {};
-}
-
-std::wstring placed(const Place& place, const std::string& name) {
-    return wideOf(place.folderPath + name);
-}
-
 } // namespace
 
-// ---- Outcomes and handles ----------------------------------------------------------
+// ---- Outcomes, handles and facts -----------------------------------------------------
 
-std::string ReasonOf(const Status& status) {
-    return status.text.empty() ? windows::ReasonOfCode(static_cast<unsigned long>(status.code))
-                               : status.text;
+std::string SystemText(long code) {
+    return windows::ReasonOfCode(static_cast<unsigned long>(code));
 }
 
 Status LastFailure() {
@@ -167,24 +108,94 @@ bool CloseNative(Handle::Native native) noexcept {
     return ::CloseHandle(reinterpret_cast<HANDLE>(native)) != 0;
 }
 
-// ---- Reading -------------------------------------------------------------------------
-
-Status OpenInput(const std::string& path, bool anyStream, Handle& file) {
-    std::wstring wide;
-    DWORD attributes = 0;
-    if (Status checked = checkedPath(path, wide, attributes); !checked) {
-        return checked;
+Status FactsOf(const Handle& file, FileFacts& facts) {
+    facts = FileFacts();
+    switch (::GetFileType(handleOf(file))) {
+    case FILE_TYPE_DISK:
+        break;
+    case FILE_TYPE_CHAR:
+        facts.kind = FileKind::CharacterDevice;
+        return {};
+    case FILE_TYPE_PIPE:
+        facts.kind = FileKind::Pipe;
+        return {};
+    default:
+        return ::GetLastError() == NO_ERROR ? Status{} : lastFailed();
     }
-    // Shared with other readers only, so that a file another program writes is refused.
-    const HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE || path.empty()) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handleOf(file), &info)) {
         return lastFailed();
     }
-    file = Handle(nativeOf(h));
-    if (!anyStream && ::GetFileType(h) != FILE_TYPE_DISK) {
-        return Failure(Outcome::Denied, "keine regul\xC3\xA4re Datei");
+    facts.kind =
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Folder : FileKind::Regular;
+    facts.id = {info.dwVolumeSerialNumber,
+                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    facts.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    facts.links = info.nNumberOfLinks;
+    facts.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    return {};
+}
+
+Status FactsOfPath(const std::string& path, FileFacts& facts) {
+    std::wstring wide;
+    if (!ToWide(path, wide)) {
+        return lastFailed();
     }
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return lastFailed();
+    }
+    facts = FileFacts();
+    facts.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Folder : FileKind::Regular;
+    facts.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    return {};
+}
+
+Status IdOf(const Handle& file, FileId& id) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handleOf(file), &info)) {
+        return lastFailed();
+    }
+    id = {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return {};
+}
+
+std::uint32_t CurrentUser() {
+    return 0; // FileFacts keep no owner here
+}
+
+bool MayKeepSetIdBits() {
+    return true; // there are none
+}
+
+const char kFolderSeparators[] = "\\";
+const char kFolderEnds[] = "\\/:";
+const bool kDeviceNamesInEveryFolder = true;
+const char kAttributeDroppedByWrites[] = "";
+
+// ---- Reading -------------------------------------------------------------------------
+
+Status OpenForReading(const std::string& path, bool, Handle& file) {
+    std::wstring wide;
+    if (!ToWide(path, wide)) {
+        return lastFailed();
+    }
+    if (wide.empty()) {
+        return failed(ERROR_PATH_NOT_FOUND);
+    }
+    // Shared with other readers only, so that a file another program writes is refused.
+    file = Handle(nativeOf(::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    return file ? Status{} : lastFailed();
+}
+
+Status TryLockShared(const Handle&) {
+    // The sharing of the open refuses a file that another program writes.
+    return {};
+}
+
+Status MakeBlocking(const Handle&) {
     return {};
 }
 
@@ -192,7 +203,7 @@ Handle::Native StandardInput() {
     return nativeOf(::GetStdHandle(STD_INPUT_HANDLE));
 }
 
-Status Read(const Handle& file, char* buffer, std::size_t size, std::size_t& read) {
+Status ReadSome(const Handle& file, char* buffer, std::size_t size, std::size_t& read) {
     DWORD n = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     if (planned(TARVANEL_FAULT(Read)) || !::ReadFile(handleOf(file), buffer, want, &n, nullptr)) {
@@ -207,77 +218,81 @@ Status Read(const Handle& file, char* buffer, std::size_t size, std::size_t& rea
     return {};
 }
 
+void WaitUntilReady(const Handle&, bool) noexcept {
+    // Windows' reads and writes of these handles wait by themselves.
+}
+
 // ---- The target ----------------------------------------------------------------------
 
 Status OpenTarget(const std::string& path, Target& target) {
     std::wstring wide;
-    DWORD attributes = 0;
-    if (Status checked = checkedPath(path, wide, attributes); !checked) {
-        return checked;
+    if (!ToWide(path, wide)) {
+        return lastFailed();
     }
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
-            return lastFailed();
-        }
-        target.kind = TargetKind::Missing;
-        return {};
-    }
-    if (attributes & FILE_ATTRIBUTE_READONLY) {
-        return failed(ERROR_ACCESS_DENIED);
+        return lastFailed();
     }
     // Looked at without access, which no other program's sharing can refuse: a device
     // such as NUL, or a pipe, is written as a stream.
-    const HANDLE looked = look(wide);
-    if (looked == INVALID_HANDLE_VALUE) {
+    const Handle looked(nativeOf(look(wide)));
+    if (!looked) {
         return lastFailed();
     }
-    const DWORD type = ::GetFileType(looked);
-    {
-        const Handle held(nativeOf(looked));
-        IdOf(held, target.id);
+    if (Status found = FactsOf(looked, target.facts); !found) {
+        return found;
     }
-    if (type == FILE_TYPE_DISK) {
-        target.kind = TargetKind::File;
-        return {};
-    }
-    target.kind = TargetKind::Stream;
-    target.pipe = type == FILE_TYPE_PIPE;
-    return OpenToWriteInPlace(path, target);
+    target.facts.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    return {};
 }
 
 Status OpenToWriteInPlace(const std::string& path, Target& target) {
     if (target.file) {
         return {};
     }
-    const HANDLE h = ::CreateFileW(wideOf(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        return lastFailed();
-    }
-    target.file = Handle(nativeOf(h));
-    return {};
+    target.file =
+        Handle(nativeOf(::CreateFileW(wideOf(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    return target.file ? Status{} : lastFailed();
 }
 
 Status DescriptorHandle(int fd, Handle& file) {
     const auto h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     if (h == INVALID_HANDLE_VALUE) {
-        return Failure(Outcome::Failed, "kein offener Deskriptor");
+        return failed(ERROR_INVALID_HANDLE);
     }
     file = Handle(nativeOf(h), false);
     return {};
 }
 
-Status PlaceOf(const std::string& path, const Target&, Place& place) {
-    const auto [folder, name] = splitPath(wideOf(path));
-    if (name.empty()) {
-        return Failure(Outcome::Denied, "ist ein Ordner");
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+    // The folder part up to and including its last separator, or a drive's colon.
+    const auto cut = path.find_last_of(kFolderEnds);
+    if (cut == std::string::npos) {
+        return {"", path};
     }
-    place.folderPath = ShownUtf8(folder);
-    place.name = ShownUtf8(name);
+    return {path.substr(0, cut + 1), path.substr(cut + 1)};
+}
+
+Status OpenFolder(const Place*, const std::string& folderPath, Place& folder) {
+    // Files are named by path here, and no link is read (ReadLinkAt), so no folder is
+    // read from another's.
+    folder.folderPath = folderPath;
     return {};
 }
 
-Status AllowsReplacement(const Place&) {
+Status LookAt(const Place& folder, const std::string& name, FileFacts& facts) {
+    const Handle looked(nativeOf(look(placed(folder, name))));
+    return looked ? FactsOf(looked, facts) : lastFailed();
+}
+
+Status ReadLinkAt(const Place&, const std::string&, std::string&) {
+    // Names are looked at through their links (LookAt), so there are none to read.
+    return failed(ERROR_NOT_SUPPORTED);
+}
+
+Status IsAppendOnly(const Place&, bool& appendOnly) {
+    appendOnly = false;
     return {};
 }
 
@@ -307,9 +322,9 @@ Status CreateNamed(const Place& place, const std::string& name, Access, Handle& 
     // Others may remove it too, which lets the removal of an interrupted run work while
     // it is open. A new file takes the folder's inherited permissions, as any file made
     // there does.
-    const HANDLE h = ::CreateFileW(placed(place, name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                   FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
-                                   nullptr);
+    const HANDLE h =
+        ::CreateFileW(placed(place, name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                      FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         return lastFailed();
     }
@@ -337,8 +352,8 @@ Status KeepOnClose(Handle& file) {
     return file.close();
 }
 
-Status RemoveIfHolds(const Place& place, const std::string& name, const Handle&) {
-    return ::DeleteFileW(placed(place, name).c_str()) ? Status{} : lastFailed();
+Status RemoveName(const Place& place, const std::string& name) {
+    return doneIf(::DeleteFileW(placed(place, name).c_str()));
 }
 
 PendingName Remember(const Place& place, const std::string& name) {
@@ -359,22 +374,26 @@ std::size_t NameLimit() {
 Status RenameNoReplace(const Place& place, const std::string& from) {
     const std::wstring source = placed(place, from);
     ::SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (planned(TARVANEL_FAULT(Rename)) || !::MoveFileExW(source.c_str(), placed(place, place.name).c_str(), 0)) {
-        return lastFailed();
-    }
-    return {};
+    return doneIf(!planned(TARVANEL_FAULT(Rename)) &&
+                  ::MoveFileExW(source.c_str(), placed(place, place.name).c_str(), 0));
 }
 
-Status Replace(const Place& place, const std::string& from, const Target&, const Handle&) {
+Status ExchangeNames(const Place&, const std::string&) {
+    return failed(ERROR_NOT_SUPPORTED);
+}
+
+Status RenameOver(const Place& place, const std::string& from) {
     const std::wstring source = placed(place, from);
     const std::wstring target = placed(place, place.name);
-    // A file that another program holds open without letting it be replaced is refused
-    // before the replacement starts, so that nothing of it is left.
-    const HANDLE probe =
-        ::CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A file that another program holds open without letting it be replaced fails
+    // before the replacement starts, so that nothing of it is left. Whatever the reason,
+    // the new content's handle is closed by now, so the page cannot be copied in place
+    // instead: the failure is not one that another way could get round.
+    const HANDLE probe = ::CreateFileW(target.c_str(), DELETE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) {
-        return {Outcome::Failed, static_cast<long>(::GetLastError()), {}};
+        return {Outcome::Failed, static_cast<long>(::GetLastError()), {}, {}};
     }
     ::CloseHandle(probe);
     ::SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -385,41 +404,66 @@ Status Replace(const Place& place, const std::string& from, const Target&, const
          ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))) {
         return {};
     }
-    // The new content's handle is closed by now, so it cannot be copied in place
-    // instead: whatever the reason, the replacement fails.
-    return {Outcome::Failed, static_cast<long>(::GetLastError()), {}};
+    return {Outcome::Failed, static_cast<long>(::GetLastError()), {}, {}};
 }
 
-Status KeepAccessOf(const Target&, Handle&) {
-    // The replacement itself keeps the old file's attributes and permissions.
+// ---- Access --------------------------------------------------------------------------
+// The replacement itself keeps the old file's attributes and permissions; there are no
+// owners, modes or extended attributes to copy.
+
+Status SetOwner(const Handle&, std::uint32_t, std::uint32_t) {
     return {};
+}
+
+Status SetMode(const Handle&, std::uint32_t) {
+    return {};
+}
+
+Status AttributeNames(const Handle&, std::string& names) {
+    names.clear();
+    return {};
+}
+
+Status GetAttribute(const Handle&, const std::string&, std::string&) {
+    return failed(ERROR_NOT_SUPPORTED);
+}
+
+Status SetAttribute(const Handle&, const std::string&, const std::string&) {
+    return failed(ERROR_NOT_SUPPORTED);
+}
+
+Status RemoveAttribute(const Handle&, const std::string&) {
+    return failed(ERROR_NOT_SUPPORTED);
 }
 
 // ---- Contents ------------------------------------------------------------------------
 
-Status WriteAll(const Handle& file, const char* data, std::size_t size) {
-    if (writeAll(handleOf(file), data, size)) {
-        return {};
+Status WriteSome(const Handle& file, const char* data, std::size_t size, std::size_t& written) {
+    if (planned(TARVANEL_FAULT(Write))) {
+        return failed(ERROR_DISK_FULL);
     }
-    const DWORD why = ::GetLastError();
-    // The reader of a pipe went away: the run ends as it does where the system ends it
-    // for that (process_io.h).
-    if (windows::quietWhenTheReaderGoes.load() &&
-        (why == ERROR_NO_DATA || why == ERROR_BROKEN_PIPE || why == ERROR_PIPE_NOT_CONNECTED) &&
-        ::GetFileType(handleOf(file)) == FILE_TYPE_PIPE) {
-        RemovePendingFiles();
-        std::_Exit(128 + 13);
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD n = 0;
+    if (!::WriteFile(handleOf(file), data, chunk, &n, nullptr)) {
+        const DWORD why = ::GetLastError();
+        if ((why == ERROR_NO_DATA || why == ERROR_BROKEN_PIPE || why == ERROR_PIPE_NOT_CONNECTED) &&
+            ::GetFileType(handleOf(file)) == FILE_TYPE_PIPE) {
+            return {Outcome::ReaderGone, static_cast<long>(why), {}, {}};
+        }
+        return failed(why);
     }
-    return failed(why);
+    if (n == 0) {
+        return failed(ERROR_DISK_FULL);
+    }
+    written = n;
+    return {};
 }
 
 Status ReadAt(const Handle& file, std::uint64_t at, char* buffer, std::size_t size,
               std::size_t& read) {
-    LARGE_INTEGER where{};
-    where.QuadPart = static_cast<LONGLONG>(at);
     DWORD n = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-    if (planned(TARVANEL_FAULT(CopyRead)) || !::SetFilePointerEx(handleOf(file), where, nullptr, FILE_BEGIN) ||
+    if (planned(TARVANEL_FAULT(CopyRead)) || !SeekTo(file, at) ||
         !::ReadFile(handleOf(file), buffer, want, &n, nullptr)) {
         return lastFailed();
     }
@@ -427,29 +471,21 @@ Status ReadAt(const Handle& file, std::uint64_t at, char* buffer, std::size_t si
     return {};
 }
 
-Status WriteAt(const Handle& file, std::uint64_t at, const char* data, std::size_t size) {
+Status SeekTo(const Handle& file, std::uint64_t at) {
     LARGE_INTEGER where{};
     where.QuadPart = static_cast<LONGLONG>(at);
-    if (!::SetFilePointerEx(handleOf(file), where, nullptr, FILE_BEGIN)) {
-        return lastFailed();
-    }
-    return WriteAll(file, data, size);
+    return doneIf(::SetFilePointerEx(handleOf(file), where, nullptr, FILE_BEGIN));
 }
 
 Status Truncate(const Handle& file) {
-    LARGE_INTEGER start{};
-    if (planned(TARVANEL_FAULT(Truncate)) || !::SetFilePointerEx(handleOf(file), start, nullptr, FILE_BEGIN) ||
-        !::SetEndOfFile(handleOf(file))) {
-        return lastFailed();
-    }
-    return {};
+    return doneIf(!planned(TARVANEL_FAULT(Truncate)) && SeekTo(file, 0) &&
+                  ::SetEndOfFile(handleOf(file)));
 }
 
 void FreeRange(const Handle& file, std::uint64_t at, std::size_t size) noexcept {
     // A sparse file gives the room of a zeroed range back; elsewhere nothing happens.
     DWORD returned = 0;
-    ::DeviceIoControl(handleOf(file), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned,
-                      nullptr);
+    ::DeviceIoControl(handleOf(file), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
     FILE_ZERO_DATA_INFORMATION range{};
     range.FileOffset.QuadPart = static_cast<LONGLONG>(at);
     range.BeyondFinalZero.QuadPart = static_cast<LONGLONG>(at + size);
@@ -458,15 +494,11 @@ void FreeRange(const Handle& file, std::uint64_t at, std::size_t size) noexcept 
 }
 
 Status Sync(const Handle& file) {
-    return !planned(TARVANEL_FAULT(Sync)) && ::FlushFileBuffers(handleOf(file)) ? Status{} : lastFailed();
+    return doneIf(!planned(TARVANEL_FAULT(Sync)) && ::FlushFileBuffers(handleOf(file)));
 }
 
 Status SyncFolder(const Place&) {
     // Windows makes a rename durable with the file system's own journal.
-    return {};
-}
-
-Status PrepareStream(Target&) {
     return {};
 }
 
@@ -475,8 +507,8 @@ Status TryLock(const Handle& file) {
     if (planned(TARVANEL_FAULT(Lock))) {
         return lastFailed();
     }
-    if (::LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                     MAXDWORD, &whole)) {
+    if (::LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                     MAXDWORD, MAXDWORD, &whole)) {
         return {};
     }
     const DWORD why = ::GetLastError();
@@ -492,18 +524,5 @@ void Unlock(const Handle& file) noexcept {
 void Pause() noexcept {
     ::Sleep(20);
 }
-
-Status IdOf(const Handle& file, FileId& id) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handleOf(file), &info)) {
-        return lastFailed();
-    }
-    id = {info.dwVolumeSerialNumber,
-          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-    return {};
-}
-
-const char kFolderSeparators[] = "\\";
-const char kFolderEnds[] = "\\/:";
 
 } // namespace tarvanel::sys

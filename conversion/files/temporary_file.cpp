@@ -1,5 +1,7 @@
 #include "temporary_file.h"
 
+#include "file_access.h"
+
 #include <cstdio>
 #include <random>
 
@@ -55,12 +57,15 @@ Status TemporaryFile::make(const sys::Place& folder, const std::string& targetNa
     targetName_ = targetName;
     access_ = access;
     Status status = sys::CreateUnnamed(folder, access, file_);
-    if (status.outcome != Outcome::NotSupported) {
-        return status;
+    if (status.outcome == Outcome::NotSupported) {
+        status = takeHiddenName([&](const std::string& name) {
+            return sys::CreateNamed(folder, name, access, file_, deletedOnClose_);
+        });
     }
-    return takeHiddenName([&](const std::string& name) {
-        return sys::CreateNamed(folder, name, access, file_, deletedOnClose_);
-    });
+    if (status) {
+        status = sys::IdOf(file_, id_);
+    }
+    return status;
 }
 
 Status TemporaryFile::giveName() {
@@ -94,7 +99,7 @@ Status TemporaryFile::replace(const sys::Place& place, const sys::Target& target
         return kept;
     }
     deletedOnClose_ = false;
-    Status status = sys::Replace(place, name_, target, file_);
+    Status status = access::Replace(place, name_, target, id_);
     if (status) {
         nameMoved();
     }
@@ -110,7 +115,7 @@ void TemporaryFile::discard() noexcept {
     if (!name_.empty() && !deletedOnClose_) {
         // Only its own file: a name that another program's rename gave to something
         // else is left to that program.
-        sys::RemoveIfHolds(*folder_, name_, file_);
+        access::RemoveIfHolds(*folder_, name_, id_);
     }
     nameMoved();
     file_.reset();
@@ -119,7 +124,7 @@ void TemporaryFile::discard() noexcept {
 
 Status TemporaryFile::close() {
     if (!name_.empty() && !deletedOnClose_) {
-        sys::RemoveIfHolds(*folder_, name_, file_);
+        access::RemoveIfHolds(*folder_, name_, id_);
         nameMoved();
     }
     if (!file_) {

@@ -44,6 +44,7 @@ class TemporaryFile {
     std::string targetName_;
     sys::Access access_ = sys::Access::Private;
     sys::Handle file_;
+    sys::FileId id_;   // which file it is, to know its name still holds it
     std::string name_; // its hidden name, where it has one
     bool deletedOnClose_ = false;
     PendingName pending_;

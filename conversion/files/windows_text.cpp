@@ -92,7 +92,8 @@ std::string ReasonOfCode(unsigned long code) {
     const DWORD n = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring reason = n > 0 ? std::wstring(text, n) : L"Fehler " + std::to_wstring(code);
+    // Where the system has no words for it, the caller has its own.
+    std::wstring reason = n > 0 ? std::wstring(text, n) : std::wstring();
     ::LocalFree(text);
     while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' ||
                                reason.back() == L'.' || reason.back() == L' ')) {
@@ -100,11 +101,5 @@ std::string ReasonOfCode(unsigned long code) {
     }
     return ShownUtf8(reason);
 }
-
-} // namespace tarvanel::windows
-
-namespace tarvanel::windows {
-
-std::atomic<bool> quietWhenTheReaderGoes{false};
 
 } // namespace tarvanel::windows

@@ -23,17 +23,7 @@ bool ToWide(std::string_view text, std::wstring& wide);
 // Text in a code page other than UTF-8, with no character mapped to a look-alike;
 // nothing when a character has no place in it.
 std::optional<std::string> InCodePage(std::wstring_view text, unsigned codePage);
-// The system's words for an error code.
+// The system's words for an error code; empty where it has none.
 std::string ReasonOfCode(unsigned long code);
-
-} // namespace tarvanel::windows
-
-#include <atomic>
-
-namespace tarvanel::windows {
-
-// Set once at start by a front end whose output may go to a pipe (see process_io.h):
-// when the pipe's reader goes, the failed write ends the run, as a signal does elsewhere.
-extern std::atomic<bool> quietWhenTheReaderGoes;
 
 } // namespace tarvanel::windows

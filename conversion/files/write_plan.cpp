@@ -1,9 +1,11 @@
 // The plans by which a Destination is written, decided once when it is opened and
 // carried out at commit: the same for every system, over the primitives of
 // system_files.h.
+#include "file_access.h"
 #include "file_error.h"
 #include "file_io.h"
 #include "interruptions.h"
+#include "messages.h"
 #include "system_files.h"
 #include "temporary_file.h"
 
@@ -13,6 +15,7 @@
 namespace tarvanel {
 namespace {
 
+using access::ReasonOf;
 using sys::Outcome;
 using sys::Status;
 
@@ -22,8 +25,6 @@ enum class Plan {
     InPlace,     // collected in a temporary file, copied into the existing file at commit
     Stream,      // a pipe, a device or an open descriptor, written as the bytes come
 };
-
-constexpr const char* kNameTaken = "another file took its name while it was written";
 
 } // namespace
 
@@ -39,18 +40,18 @@ struct Destination::State {
     bool synced = false; // whether the commit waits for the disk
 
     State(const std::string& given, Accept what) : path(given), accept(what) {
-        require(sys::OpenTarget(path, target));
+        require(access::OpenTarget(path, target));
         switch (target.kind) {
         case sys::TargetKind::Missing:
-            require(sys::PlaceOf(path, target, place));
+            require(access::PlaceOf(path, target, place));
             require(temp.make(place, place.name, sys::Access::AsNewFile));
             plan = Plan::NewFile;
             return;
         case sys::TargetKind::Stream:
             if (accept == Accept::WholeRegularFile) {
-                refuse("not a regular file");
+                refuse(Text(Msg::NotRegularFile));
             }
-            require(sys::PrepareStream(target));
+            require(access::PrepareStream(target));
             plan = Plan::Stream;
             return;
         case sys::TargetKind::File:
@@ -64,23 +65,23 @@ struct Destination::State {
         target.kind = sys::TargetKind::Stream;
         require(sys::DescriptorHandle(fd, target.file));
         // A pipe has no file id everywhere; then it is no data file either.
-        sys::IdOf(target.file, target.id);
+        sys::IdOf(target.file, target.facts.id);
     }
 
     void planExisting() {
-        if (const Status found = sys::PlaceOf(path, target, place); !found) {
-            planInPlace("its folder cannot be found: " + sys::ReasonOf(found));
+        if (const Status found = access::PlaceOf(path, target, place); !found) {
+            planInPlace(Text(Msg::FolderNotFound, {ReasonOf(found)}));
             return;
         }
-        if (const Status allowed = sys::AllowsReplacement(place); !allowed) {
-            planInPlace(sys::ReasonOf(allowed));
+        if (const Status allowed = access::AllowsReplacement(place); !allowed) {
+            planInPlace(ReasonOf(allowed));
             return;
         }
         if (const Status made = temp.make(place, place.name, sys::Access::Private); !made) {
             if (made.outcome != Outcome::Denied) {
-                refuse(sys::ReasonOf(made));
+                refuse(ReasonOf(made));
             }
-            planInPlace(sys::ReasonOf(made));
+            planInPlace(ReasonOf(made));
             return;
         }
         plan = Plan::Replacement;
@@ -102,8 +103,8 @@ struct Destination::State {
 
     void write(const char* data, std::size_t size) {
         const sys::Handle& to = plan == Plan::Stream ? target.file : temp.handle();
-        if (const Status written = sys::WriteAll(to, data, size); !written) {
-            throw FileError::writeFailed(sys::ReasonOf(written));
+        if (const Status written = access::WriteAll(to, data, size); !written) {
+            throw FileError::writeFailed(ReasonOf(written));
         }
     }
 
@@ -130,16 +131,16 @@ struct Destination::State {
             if (synced && !target.pipe) {
                 if (const Status done = sys::Sync(target.file);
                     !done && done.outcome != Outcome::NotSupported) {
-                    throw FileError::writeFailed(sys::ReasonOf(done));
+                    throw FileError::writeFailed(ReasonOf(done));
                 }
             }
             break;
         }
         if (const Status closed = temp.close(); !closed) {
-            throw FileError::writeFailed(sys::ReasonOf(closed));
+            throw FileError::writeFailed(ReasonOf(closed));
         }
         if (const Status closed = target.file.close(); !closed) {
-            throw FileError::writeFailed(sys::ReasonOf(closed));
+            throw FileError::writeFailed(ReasonOf(closed));
         }
     }
 
@@ -147,12 +148,12 @@ struct Destination::State {
     // where that cannot be done exactly, so that the page is written into the file itself.
     // The temporary file stays private until now.
     bool keepAccess() {
-        const Status kept = sys::KeepAccessOf(target, temp.handle());
+        const Status kept = access::KeepAccessOf(target, temp.handle());
         if (kept) {
             return true;
         }
         if (kept.outcome != Outcome::Denied) {
-            refuse(sys::ReasonOf(kept));
+            refuse(ReasonOf(kept));
         }
         turnToInPlace(kept);
         return false;
@@ -161,10 +162,10 @@ struct Destination::State {
     // The replacement cannot be done, but the file may still be written in place.
     void turnToInPlace(const Status& why) {
         if (accept == Accept::WholeRegularFile) {
-            refuse(sys::ReasonOf(why));
+            refuse(ReasonOf(why));
         }
         if (const Status opened = sys::OpenToWriteInPlace(path, target); !opened) {
-            refuse(sys::ReasonOf(opened));
+            refuse(ReasonOf(opened));
         }
     }
 
@@ -181,10 +182,10 @@ struct Destination::State {
             return true;
         }
         if (replaced.outcome == Outcome::Changed) {
-            refuse(kNameTaken);
+            refuse(Text(Msg::NameTakenWhileWritten));
         }
         if (replaced.outcome != Outcome::Denied) {
-            refuse(sys::ReasonOf(replaced));
+            refuse(ReasonOf(replaced));
         }
         // A sticky folder lets nobody but the owner replace a file, though others may
         // write it.
@@ -204,11 +205,11 @@ struct Destination::State {
             if (locked) {
                 break;
             }
-            if (locked.outcome != Outcome::Exists) {
-                refuse("it cannot be locked: " + sys::ReasonOf(locked));
+            if (locked.outcome != Outcome::Exists && locked.outcome != Outcome::Interrupted) {
+                refuse(Text(Msg::CannotLock, {ReasonOf(locked)}));
             }
             if (keepWaiting && !keepWaiting()) {
-                refuse("the wait for another program's lock on it was ended");
+                refuse(Text(Msg::LockWaitEnded));
             }
             sys::Pause();
         }
@@ -219,19 +220,21 @@ struct Destination::State {
         InterruptionsHeld held;
         const sys::Handle& from = temp.handle();
         if (const Status emptied = sys::Truncate(target.file); !emptied) {
-            throw FileError::writeFailed(sys::ReasonOf(emptied));
+            throw FileError::writeFailed(ReasonOf(emptied));
         }
         std::vector<char> buffer(1 << 20);
         for (std::uint64_t at = 0;;) {
             std::size_t n = 0;
-            if (const Status read = sys::ReadAt(from, at, buffer.data(), buffer.size(), n); !read) {
-                throw FileError::writeFailed(sys::ReasonOf(read));
+            if (const Status read = access::ReadAt(from, at, buffer.data(), buffer.size(), n);
+                !read) {
+                throw FileError::writeFailed(ReasonOf(read));
             }
             if (n == 0) {
                 break;
             }
-            if (const Status written = sys::WriteAt(target.file, at, buffer.data(), n); !written) {
-                throw FileError::writeFailed(sys::ReasonOf(written));
+            if (const Status written = access::WriteAt(target.file, at, buffer.data(), n);
+                !written) {
+                throw FileError::writeFailed(ReasonOf(written));
             }
             sys::FreeRange(from, at, n);
             at += n;
@@ -242,28 +245,29 @@ struct Destination::State {
     void syncIf(const sys::Handle& file) const {
         if (synced) {
             if (const Status done = sys::Sync(file); !done) {
-                throw FileError::writeFailed(sys::ReasonOf(done));
+                throw FileError::writeFailed(ReasonOf(done));
             }
         }
     }
 
     void syncFolderIf() const {
         if (synced) {
-            if (const Status done = sys::SyncFolder(place); !done) {
-                throw FileError::writeFailed(sys::ReasonOf(done));
+            if (const Status done = access::SyncFolder(place); !done) {
+                throw FileError::writeFailed(ReasonOf(done));
             }
         }
     }
 
     void nameTaken(const Status& status) const {
         if (!status) {
-            refuse(status.outcome == Outcome::Exists ? kNameTaken : sys::ReasonOf(status));
+            refuse(status.outcome == Outcome::Exists ? Text(Msg::NameTakenWhileWritten)
+                                                     : ReasonOf(status));
         }
     }
 
     void require(const Status& status) const {
         if (!status) {
-            refuse(sys::ReasonOf(status));
+            refuse(ReasonOf(status));
         }
     }
 
@@ -295,7 +299,7 @@ void Destination::commit(bool synced, const std::function<bool()>& keepWaiting) 
 bool Destination::isFileOf(const InputFile& input) const {
     sys::FileId read;
     return state_->plan != Plan::NewFile && input.handle() != sys::Handle::kNone &&
-           sys::IdOf(sys::Handle(input.handle(), false), read) && read == state_->target.id;
+           sys::IdOf(sys::Handle(input.handle(), false), read) && read == state_->target.facts.id;
 }
 
 } // namespace tarvanel

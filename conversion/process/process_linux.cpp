@@ -1,5 +1,6 @@
 // The Linux side of the process: its arguments, its standard streams and console text,
 // its interruptions, and where it lives.
+#include "file_access.h"
 #include "file_io.h"
 #include "interruptions.h"
 #include "process_io.h"
@@ -33,7 +34,7 @@ std::optional<std::string> TextForPage(std::string_view argument) {
 }
 
 bool WriteText(int fd, std::string_view text) {
-    return static_cast<bool>(sys::WriteAll(sys::Handle(fd, false), text.data(), text.size()));
+    return static_cast<bool>(access::WriteAll(sys::Handle(fd, false), text.data(), text.size()));
 }
 
 void UseBinaryStandardStreams() {
@@ -42,6 +43,7 @@ void UseBinaryStandardStreams() {
 
 void EndQuietlyWhenTheReaderGoes() {
     ::signal(SIGPIPE, SIG_DFL);
+    access::EndQuietlyWhenTheReaderGoes();
 }
 
 void RemoveTemporaryFilesOn(Interruptions interruptions) {

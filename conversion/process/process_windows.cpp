@@ -1,5 +1,6 @@
 // The Windows side of the process: its arguments, its standard streams and console text,
 // its interruptions, and where it lives.
+#include "file_access.h"
 #include "file_io.h"
 #include "interruptions.h"
 #include "process_io.h"
@@ -30,7 +31,7 @@ using windows::ToWide;
 using windows::Utf8Of;
 
 bool writeAll(HANDLE h, const std::string& bytes) {
-    return static_cast<bool>(sys::WriteAll(
+    return static_cast<bool>(access::WriteAll(
         sys::Handle(reinterpret_cast<sys::Handle::Native>(h), false), bytes.data(), bytes.size()));
 }
 
@@ -171,7 +172,7 @@ void UseBinaryStandardStreams() {
 
 void EndQuietlyWhenTheReaderGoes() {
     // Windows has no signal for it: the failed write of a stream ends the run instead.
-    windows::quietWhenTheReaderGoes.store(true);
+    access::EndQuietlyWhenTheReaderGoes();
 }
 
 std::string ExecutablePath() {

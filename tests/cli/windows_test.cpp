@@ -3,6 +3,7 @@
 // run, a reader that goes away and error text redirected to a file; and the window's
 // frame as the system draws it. Every program is started through the wide API, as
 // Explorer and a Unicode console start it.
+#include "messages.h"
 #include "test_support.h"
 
 #include <windows.h>
@@ -241,18 +242,21 @@ TEST_F(WindowsNames, RefuseWhatCannotReachTheFileOrThePageWhole) {
 TEST_F(WindowsNames, RefuseTheSystemsDeviceNames) {
     writeFile(work / L"nav.txt", "<ITEM a,|b|>\n");
     const auto before = contentsOf(work);
+    // The reason in the user's language, up to its first letter that the console's code
+    // page may hold otherwise than UTF-8 does.
+    const std::string device = Text(Msg::IsDevice).substr(0, 10);
     for (const std::wstring page :
          {L"AUX", L"aux.htm", L"CON.htm", L"Com1", L"LPT9.txt", L"PRN  .htm"}) {
         const Outcome refused = run(kConverter, {L"--no-settings", L"nav.txt", page}, work);
         EXPECT_EQ(refused.code, 1u) << refused.err;
-        EXPECT_NE(refused.err.find("kann nicht erstellt werden: ist ein Ger"), std::string::npos)
+        EXPECT_NE(refused.err.find("kann nicht erstellt werden: " + device), std::string::npos)
             << refused.err;
         EXPECT_EQ(contentsOf(work), before);
     }
     for (const std::wstring data : {L"CON", L"aux.txt"}) {
         const Outcome refused = run(kConverter, {L"--no-settings", data, L"page.htm"}, work);
         EXPECT_EQ(refused.code, 1u) << refused.err;
-        EXPECT_NE(refused.err.find("ffnet werden: ist ein Ger"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("ffnet werden: " + device), std::string::npos) << refused.err;
         EXPECT_EQ(contentsOf(work), before);
     }
     const Outcome swallowed = run(kConverter, {L"--no-settings", L"nav.txt", L"NUL"}, work);
@@ -429,7 +433,8 @@ TEST(WindowsErrors, ReachAFileInTheConsolesCodePage) {
         GTEST_SKIP() << "the text is checked for code pages 437 and 850, whose o-umlaut is 0x94";
     }
     EXPECT_EQ(missing.err, "veskadel-cli: Datei Ordner kann nicht ge\x94"
-                           "ffnet werden: ist ein Ordner\r\n");
+                           "ffnet werden: " +
+                               Text(Msg::IsFolder) + "\r\n");
 }
 
 #ifdef VESKADEL
