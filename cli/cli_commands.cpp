@@ -29,28 +29,23 @@ LineList readLines(const std::string& path) {
 }
 
 // Standard output and the names of open descriptors are written in place to that
-// descriptor, as a shell's redirection set it up; anything else is a file, which may be
-// no settings file the window or this run keeps.
-OutputFile openOutput(const std::string& path, const Options& options) {
+// descriptor, as a shell's redirection set it up; anything else is a path.
+std::optional<int> descriptorNamed(const std::string& path) {
     if (path == "-" || path == "/dev/stdout") {
-        return OutputFile::descriptor(1, path);
+        return 1;
     }
     if (path == "/dev/stderr") {
-        return OutputFile::descriptor(2, path);
+        return 2;
     }
     for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
         const std::string_view number =
             std::string_view(path).substr(path.rfind(prefix, 0) == 0 ? prefix.size() : path.size());
         if (!number.empty() && number.size() <= 6 &&
             number.find_first_not_of("0123456789") == std::string_view::npos) {
-            return OutputFile::descriptor(std::stoi(std::string(number)), path);
+            return std::stoi(std::string(number));
         }
     }
-    RefuseSettingsFileAsPage(path, DefaultSettingsLocation().path);
-    if (options.settingsFile) {
-        RefuseSettingsFileAsPage(path, *options.settingsFile);
-    }
-    return OutputFile(path, OutputFile::Durability::Unsynced);
+    return std::nullopt;
 }
 
 Settings settingsFor(const Options& options) {
@@ -74,15 +69,28 @@ std::pair<LineList, LineList> headerAndFooterFor(const Options& options) {
             options.footerFile ? readLines(*options.footerFile) : std::move(settings.footer)};
 }
 
-int convert(const Options& options) {
-    const auto [header, footer] = headerAndFooterFor(options);
-    const std::string& dataPath = options.files[0];
-    const std::string& outputPath = options.files[1];
-    InputFile data = openData(dataPath);
-    const PageParts parts{header, footer, options.target.has_value(),
-                          options.target ? std::string_view(*options.target) : std::string_view()};
-    RunConversion(
-        data, [&] { return openOutput(outputPath, options); }, parts, [] {});
+int convert(const Options& options, std::ostream& err) {
+    auto [header, footer] = headerAndFooterFor(options);
+    RunRequest request;
+    request.dataPath = options.files[0];
+    request.dataAccept = InputFile::Accept::Any;
+    request.dataFromDash = true;
+    request.outputPath = options.files[1];
+    request.outputDescriptor = descriptorNamed(request.outputPath);
+    request.header = std::move(header);
+    request.footer = std::move(footer);
+    request.withTarget = options.target.has_value();
+    request.frameName = options.target.value_or(std::string());
+    // The converter saves no settings, and writes no page over the window's or those it
+    // was given.
+    request.keptSettingsFiles.push_back(DefaultSettingsLocation().path);
+    if (options.settingsFile) {
+        request.keptSettingsFiles.push_back(*options.settingsFile);
+    }
+    if (BuildPage(request) == RunEnd::PathsMissing) {
+        err << "veskadel-cli: " << Text(Msg::PathsMissing) << '\n';
+        return 1;
+    }
     return 0;
 }
 
@@ -213,7 +221,7 @@ int runParsed(const Options& options, std::ostream& out, std::ostream& err) {
         return check(options, out, err);
     }
     try {
-        return convert(options);
+        return convert(options, err);
     } catch (const FileError& failure) {
         err << "veskadel-cli: " << describe(failure) << "\n";
         return 1;

@@ -52,7 +52,6 @@ enum class Msg {
     NoHomeFolder,
     SettingsUnreadAtOpen,
     SettingsUnread,
-    RunStopped,
     OutOfMemory,
     UnknownError,
 

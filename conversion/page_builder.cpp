@@ -19,9 +19,10 @@
 
 namespace tarvanel {
 
-RunCancelled::RunCancelled() : text_(Text(Msg::RunStopped)) {}
-
 namespace {
+
+// Ends a run that its watcher stopped, before anything is saved or written.
+struct RunCancelled {};
 
 // The lines before and after the data lines.
 void WriteHead(OutputFile& sink, const PageParts& parts) {
@@ -68,27 +69,30 @@ void EmitPortion(std::string_view portion, const PageParts& parts, OutputFile& o
     splitter.finish(take);
 }
 
-// The data as a run reads it: it tells carryOn how much was read before every read, and
-// stops the run when carryOn says so.
+// The data as a run reads it: it tells the watcher how much was read before every read,
+// and stops the run when the watcher says so.
 class WatchedInput {
   public:
-    WatchedInput(InputFile& data, const CarryOn& carryOn) : data_(data), carryOn_(carryOn) {}
+    WatchedInput(InputFile& data, RunWatch* watch) : data_(data), watch_(watch) {}
     std::size_t read(char* buffer, std::size_t size) {
         check();
         const std::size_t n = data_.read(buffer, size);
         read_ += n;
+        if (watch_ != nullptr) {
+            watch_->bytesRead.store(read_, std::memory_order_relaxed);
+        }
         return n;
     }
     void check() const {
-        if (carryOn_ && !carryOn_(read_)) {
+        if (stopped()) {
             throw RunCancelled();
         }
     }
-    std::uint64_t bytesRead() const { return read_; }
+    bool stopped() const { return watch_ != nullptr && watch_->stop.load(); }
 
   private:
     InputFile& data_;
-    const CarryOn& carryOn_;
+    RunWatch* watch_;
     std::uint64_t read_ = 0;
 };
 
@@ -210,17 +214,52 @@ void StreamWatchedPage(WatchedInput& data, OutputFile& out, const PageParts& par
 
 } // namespace
 
-void RunConversion(InputFile& data, const std::function<OutputFile()>& openOutput,
-                   const PageParts& parts, const std::function<void()>& afterRead,
-                   const CarryOn& carryOn) {
-    WatchedInput watched(data, carryOn);
-    // A failure to create or write the output is held back until afterRead has run,
-    // as if the whole page were written only after the data was read. A failure to
-    // read the data ends the run at once: nothing is saved and the old page stays.
+namespace {
+
+std::filesystem::path pathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// Whether a page at outputPath would take the place of the settings file at
+// settingsPath, however either is named, and whether or not the page is there yet.
+bool isSettingsFile(const std::string& outputPath, const std::string& settingsPath) {
+    const std::filesystem::path page = pathOf(outputPath);
+    const std::filesystem::path settings = pathOf(settingsPath);
+    std::error_code error;
+    if (std::filesystem::equivalent(page, settings, error)) {
+        return true;
+    }
+    const std::filesystem::path a = std::filesystem::weakly_canonical(page, error);
+    const std::filesystem::path b = error ? a : std::filesystem::weakly_canonical(settings, error);
+    return !error && a == b;
+}
+
+InputFile openData(const RunRequest& request) {
+    return request.dataFromDash && request.dataPath == "-"
+               ? InputFile::standardInput()
+               : InputFile(request.dataPath, request.dataAccept);
+}
+
+OutputFile openPage(const RunRequest& request) {
+    if (request.outputDescriptor) {
+        return OutputFile::descriptor(*request.outputDescriptor, request.outputPath);
+    }
+    return OutputFile(request.outputPath, OutputFile::Durability::Unsynced);
+}
+
+// Reads data to its end while streaming the page into a fresh output, closes data, saves
+// the settings, and only then puts the page in place of the output. When the output
+// cannot be created or written (reading then stops early), the settings are still saved
+// before that failure is thrown, as if the whole page were written only after the data
+// was read. A failure to read the data ends the run at once: nothing is saved and the
+// old page stays.
+void Convert(const RunRequest& request, InputFile& data, RunWatch* watch) {
+    WatchedInput watched(data, watch);
+    const PageParts parts{request.header, request.footer, request.withTarget, request.frameName};
     std::optional<OutputFile> out;
     std::optional<FileError> outputFailure;
     try {
-        out.emplace(openOutput());
+        out.emplace(openPage(request));
     } catch (const FileError& failure) {
         outputFailure = failure;
     }
@@ -247,59 +286,39 @@ void RunConversion(InputFile& data, const std::function<OutputFile()>& openOutpu
     data.close();
     // The last moment at which a run can stop with nothing saved or written.
     watched.check();
-    afterRead();
+    if (request.saveSettings) {
+        SaveSettings(request.header, request.footer, *request.saveSettings);
+    }
     if (outputFailure) {
         throw *outputFailure;
     }
     // A wait for another program's lock on a page written in place ends as the run does.
-    out->commit(carryOn ? std::function<bool()>([&] { return carryOn(watched.bytesRead()); })
-                        : std::function<bool()>());
-}
-
-namespace {
-
-std::filesystem::path pathOf(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+    out->commit([&] { return !watched.stopped(); });
 }
 
 } // namespace
 
-void RefuseSettingsFileAsPage(const std::string& outputPath, const std::string& settingsPath) {
-    const std::filesystem::path page = pathOf(outputPath);
-    const std::filesystem::path settings = pathOf(settingsPath);
-    std::error_code error;
-    bool same = std::filesystem::equivalent(page, settings, error);
-    // A page that is not there yet must not take the settings file's name either.
-    if (!same) {
-        const std::filesystem::path a = std::filesystem::weakly_canonical(page, error);
-        const std::filesystem::path b =
-            error ? a : std::filesystem::weakly_canonical(settings, error);
-        same = !error && a == b;
+RunEnd BuildPage(const RunRequest& request, RunWatch* watch) {
+    if (request.withTarget) {
+        TargetFrame = request.frameName;
     }
-    if (same) {
-        throw FileError::cannotCreate(outputPath, Text(Msg::IsSettingsFile));
+    if (request.dataPath.empty() || request.outputPath.empty()) {
+        return RunEnd::PathsMissing;
     }
-}
-
-void BuildPage(const std::string& dataPath, const std::string& outputPath,
-               const LineList& headerLines, const LineList& footerLines, bool withTarget,
-               const std::string& frameName, Messenger& messenger,
-               const SettingsLocation& settings) {
-    if (withTarget) {
-        TargetFrame = frameName;
+    if (!request.outputDescriptor) {
+        for (const std::string& settings : request.keptSettingsFiles) {
+            if (isSettingsFile(request.outputPath, settings)) {
+                throw FileError::cannotCreate(request.outputPath, Text(Msg::IsSettingsFile));
+            }
+        }
     }
-    if (dataPath.empty() || outputPath.empty()) {
-        messenger.showError(Text(Msg::PathsMissing));
-        return;
+    try {
+        InputFile data = openData(request);
+        Convert(request, data, watch);
+    } catch (const RunCancelled&) {
+        return RunEnd::Stopped;
     }
-    RefuseSettingsFileAsPage(outputPath, settings.path);
-    InputFile data(dataPath);
-    const PageParts parts{headerLines, footerLines, withTarget, frameName};
-    RunConversion(
-        data, [&] { return OutputFile(outputPath, OutputFile::Durability::Unsynced); }, parts,
-        [&] { SaveSettings(headerLines, footerLines, settings); },
-        [&](std::uint64_t bytesRead) { return messenger.carryOn(bytesRead); });
-    messenger.showInformation(Text(Msg::HtmlCreated));
+    return RunEnd::Created;
 }
 
 } // namespace tarvanel

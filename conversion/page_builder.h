@@ -6,40 +6,14 @@
 #include "line_list.h"
 #include "settings_file.h"
 
+#include <atomic>
 #include <cstdint>
-#include <exception>
-#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvanel {
-
-// How a run talks to its user, implemented by each front end.
-class Messenger {
-  public:
-    virtual ~Messenger() = default;
-    virtual void showError(const std::string& message) = 0;       // Msg::PathsMissing
-    virtual void showInformation(const std::string& message) = 0; // Msg::HtmlCreated
-    // Asked as the data is read, with the number of bytes read so far; false stops the
-    // run with RunCancelled before anything is saved or written.
-    virtual bool carryOn(std::uint64_t bytesRead) {
-        (void)bytesRead;
-        return true;
-    }
-};
-
-// A run that its user stopped: the settings and the old page are as they were.
-class RunCancelled : public std::exception {
-  public:
-    RunCancelled();
-    const char* what() const noexcept override { return text_.c_str(); }
-
-  private:
-    std::string text_;
-};
-
-// Whether a run goes on, given the bytes of data read so far; empty: always.
-using CarryOn = std::function<bool(std::uint64_t)>;
 
 // What wraps and shapes the converted data lines.
 struct PageParts {
@@ -49,29 +23,48 @@ struct PageParts {
     std::string_view frame;
 };
 
-// The page is the header lines, "<UL>", one converted line per data line (empty where the
-// line matched no marker), "</UL>" and the footer lines.
-// Reads data to its end while streaming the page into a fresh output, closes data,
-// then calls afterRead, and only then puts the page in place of the output. When the
-// output cannot be created or written (reading then stops early), afterRead still runs
-// before that failure is thrown, so failures surface in the order: data, afterRead,
-// output.
-// carryOn is asked before each read and once more before afterRead.
-void RunConversion(InputFile& data, const std::function<OutputFile()>& openOutput,
-                   const PageParts& parts, const std::function<void()>& afterRead,
-                   const CarryOn& carryOn = {});
+// One run, as a front end describes it: what is read, what is written and how, with
+// what around it, and what settings are kept. BuildPage carries it out and calls back
+// into nothing.
+struct RunRequest {
+    // The data: a file's path as typed, or "-" for standard input where dataFromDash.
+    std::string dataPath;
+    InputFile::Accept dataAccept = InputFile::Accept::RegularFile;
+    bool dataFromDash = false;
+    // The page: a path as typed, or an open descriptor (a shell's redirection) where
+    // outputDescriptor is set, named by outputPath in messages.
+    std::string outputPath;
+    std::optional<int> outputDescriptor;
+    LineList header;
+    LineList footer;
+    bool withTarget = false;
+    std::string frameName;
+    // Where the header and footer are saved once the data is read; none: nothing is.
+    std::optional<SettingsLocation> saveSettings;
+    // Settings files that the page may never take the place of, however named: the
+    // header and footer kept there would be lost.
+    std::vector<std::string> keptSettingsFiles;
+};
 
-// Throws FileError::cannotCreate(outputPath) when the page would take the place of the
-// settings file at settingsPath, however either is named: the header and footer kept
-// there would be lost.
-void RefuseSettingsFileAsPage(const std::string& outputPath, const std::string& settingsPath);
+// How a run under way is going, shared with the thread that watches it: the run keeps
+// bytesRead up to date and stops, before anything is saved or written, once stop is set.
+struct RunWatch {
+    std::atomic<std::uint64_t> bytesRead{0};
+    std::atomic<bool> stop{false};
+};
 
-// One press of "Create HTML". Sets TargetFrame when withTarget is on, answers an empty
-// path with "Bitte Dateien angeben!", refuses the settings file as the page, reads the
-// data, saves the settings, writes the page and says "HTML created!". File failures are
-// thrown as FileError.
-void BuildPage(const std::string& dataPath, const std::string& outputPath,
-               const LineList& headerLines, const LineList& footerLines, bool withTarget,
-               const std::string& frameName, Messenger& messenger,
-               const SettingsLocation& settings);
+// How a run ended, short of a failure.
+enum class RunEnd {
+    Created,      // the page is written: "HTML created!"
+    PathsMissing, // a path was empty, and nothing was done: "Bitte Dateien angeben!"
+    Stopped,      // watch.stop ended it, with the settings and the old page as they were
+};
+
+// One press of "Create HTML". Sets TargetFrame when withTarget is on, ends with
+// PathsMissing when a path is empty, refuses a kept settings file as the page, reads the
+// data while streaming the page into a fresh output, refuses a page that is its own data
+// file, saves the settings once the data is read, and only then puts the page in place.
+// File failures are thrown as FileError, in the order: data, settings, page.
+RunEnd BuildPage(const RunRequest& request, RunWatch* watch = nullptr);
+
 } // namespace tarvanel

@@ -11,37 +11,8 @@
 namespace tarvanel::ui {
 namespace {
 
-// The run's messenger on the run's thread: it keeps the run's message, hands the
-// progress to the window's thread and stops the run when asked to.
-class RunMessenger : public Messenger {
-  public:
-    RunMessenger(PageRun* run, std::uint64_t size, const std::atomic<bool>& stop)
-        : run_(run), size_(size), stop_(stop) {}
-    void showError(const std::string& message) override {
-        outcome = {RunOutcome::Kind::Error, FromBytes(message), {}};
-    }
-    void showInformation(const std::string& message) override {
-        outcome = {RunOutcome::Kind::Information, FromBytes(message), {}};
-    }
-    bool carryOn(std::uint64_t bytesRead) override {
-        const int percent =
-            size_ == 0 ? 100
-                       : static_cast<int>(std::min<std::uint64_t>(bytesRead, size_) * 100 / size_);
-        if (percent != shown_) {
-            shown_ = percent;
-            QMetaObject::invokeMethod(
-                run_, [run = run_, percent] { emit run->progress(percent); }, Qt::QueuedConnection);
-        }
-        return !stop_.load();
-    }
-    RunOutcome outcome;
-
-  private:
-    PageRun* run_;
-    std::uint64_t size_;
-    const std::atomic<bool>& stop_;
-    int shown_ = -1;
-};
+// How often the window looks at how far the run has read.
+constexpr int kProgressInterval = 50; // ms
 
 } // namespace
 
@@ -60,7 +31,10 @@ std::pair<QString, QString> FailureReport(std::exception_ptr failure) {
 }
 
 PageRun::PageRun(SettingsLocation settings, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)) {}
+    : QObject(parent), settings_(std::move(settings)) {
+    watching_.setInterval(kProgressInterval);
+    connect(&watching_, &QTimer::timeout, this, &PageRun::showProgress);
+}
 
 void PageRun::keepUnreadSettings(std::string why) {
     settings_.unreadBecause = std::move(why);
@@ -77,7 +51,11 @@ void PageRun::start(RunInputs inputs) {
     if (thread_.joinable()) {
         thread_.join();
     }
-    stop_ = false;
+    watch_ = std::make_unique<RunWatch>();
+    dataSize_ = inputs.dataSize;
+    shown_ = -1;
+    showProgress();
+    watching_.start();
     thread_ = std::jthread([this, inputs = std::move(inputs)] {
         const RunOutcome outcome = run(inputs);
         QMetaObject::invokeMethod(
@@ -85,6 +63,7 @@ void PageRun::start(RunInputs inputs) {
             [this, outcome] {
                 // The thread has nothing left to do but end.
                 thread_.join();
+                watching_.stop();
                 emit finished(outcome);
             },
             Qt::QueuedConnection);
@@ -92,16 +71,40 @@ void PageRun::start(RunInputs inputs) {
 }
 
 void PageRun::stop() {
-    stop_ = true;
+    if (watch_) {
+        watch_->stop = true;
+    }
+}
+
+void PageRun::showProgress() {
+    const std::uint64_t read = watch_ ? watch_->bytesRead.load(std::memory_order_relaxed) : 0;
+    const int percent =
+        dataSize_ == 0 ? 100 : static_cast<int>(std::min(read, dataSize_) * 100 / dataSize_);
+    if (percent != shown_) {
+        shown_ = percent;
+        emit progress(percent);
+    }
 }
 
 RunOutcome PageRun::run(const RunInputs& inputs) {
-    RunMessenger messenger(this, inputs.dataSize, stop_);
+    RunRequest request;
+    request.dataPath = inputs.dataPath;
+    request.outputPath = inputs.outputPath;
+    request.header = inputs.header;
+    request.footer = inputs.footer;
+    request.withTarget = inputs.withTarget;
+    request.frameName = inputs.frame;
+    request.saveSettings = settings_;
+    request.keptSettingsFiles.push_back(settings_.path);
     try {
-        BuildPage(inputs.dataPath, inputs.outputPath, inputs.header, inputs.footer,
-                  inputs.withTarget, inputs.frame, messenger, settings_);
-        return messenger.outcome;
-    } catch (const RunCancelled&) {
+        switch (BuildPage(request, watch_.get())) {
+        case RunEnd::Created:
+            return {RunOutcome::Kind::Information, FromBytes(Text(Msg::HtmlCreated)), {}};
+        case RunEnd::PathsMissing:
+            return {RunOutcome::Kind::Error, FromBytes(Text(Msg::PathsMissing)), {}};
+        case RunEnd::Stopped:
+            break;
+        }
         return {RunOutcome::Kind::Stopped, {}, {}};
     } catch (...) {
         const auto [text, details] = FailureReport(std::current_exception());

@@ -3,13 +3,16 @@
 #pragma once
 
 #include "line_list.h"
+#include "page_builder.h"
 #include "settings_file.h"
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -61,9 +64,15 @@ class PageRun : public QObject {
 
   private:
     RunOutcome run(const RunInputs& inputs);
+    void showProgress();
 
     SettingsLocation settings_;
-    std::atomic<bool> stop_{false};
+    // The run under way's, shared with its thread; the window's thread looks at it now
+    // and then.
+    std::unique_ptr<RunWatch> watch_;
+    QTimer watching_;
+    std::uint64_t dataSize_ = 0;
+    int shown_ = -1;
     std::jthread thread_;
 };
 

@@ -1,10 +1,10 @@
+#include "fault_seam.h"
 #include "file_error.h"
 #include "file_io.h"
 #include "page_builder.h"
 #include "process_io.h"
-#include "recording_messenger.h"
-#include "fault_seam.h"
 #include "test_support.h"
+#include "window_request.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <dirent.h>
-#include <fcntl.h>
 #include <atomic>
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -202,9 +202,8 @@ TEST(BuildPage, NeverWritesTheSettingsInPlace) {
     }
     ::chmod(dir.path().c_str(), 0755); // closed to nobody, whose files are writable
     const int result = AsNobody([&] {
-        testing::RecordingMessenger messages;
         try {
-            BuildPage(data, page, {"h"}, {"f"}, false, "", messages, settings);
+            BuildPage(testing::WindowRequest(data, page, {"h"}, {"f"}, false, "", settings));
         } catch (const FileError& e) {
             return e.what() == "Datei " + settings.path + kCreateTail ? 0 : 2;
         }
@@ -325,12 +324,13 @@ TEST(BuildPage, WritesInPlaceOnlyAfterEverythingElseSucceeded) {
             settings.path = dir.file("settings-folder");
             std::filesystem::create_directory(settings.path);
         }
-        testing::RecordingMessenger messages;
         faults::Inject(faults::Call::CreateTemporary, EACCES); // as in a closed folder
         if (c.readFailsAfter >= 0) {
             faults::Inject(faults::Call::Read, EIO, c.readFailsAfter);
         }
-        EXPECT_THROW(BuildPage(data, page, {"h"}, {"f"}, false, "", messages, settings), FileError)
+        EXPECT_THROW(
+            BuildPage(testing::WindowRequest(data, page, {"h"}, {"f"}, false, "", settings)),
+            FileError)
             << c.what;
         faults::Clear();
         EXPECT_TRUE(ReadBytes(page) == oldPage) << c.what;
@@ -342,7 +342,7 @@ TEST(BuildPage, WritesInPlaceOnlyAfterEverythingElseSucceeded) {
 
 // Interrupted while a page that must be written in place is still being made, the run
 // ends with the old page exactly as it was and no temporary file anywhere.
-TEST(RunConversion, KeepsAPageInPlaceWholeWhenInterrupted) {
+TEST(BuildPage, KeepsAPageInPlaceWholeWhenInterrupted) {
     TempDir dir;
     const std::string fifo = dir.file("data");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -356,11 +356,13 @@ TEST(RunConversion, KeepsAPageInPlaceWholeWhenInterrupted) {
         ::setenv("TMPDIR", temporary.c_str(), 1);
         faults::Inject(faults::Call::CreateTemporary, EACCES); // as in a closed folder
         RemoveTemporaryFilesOn(Interruptions::Terminal);
-        InputFile data(fifo, InputFile::Accept::Any);
-        const LineList header{"h"}, footer{"f"};
-        RunConversion(
-            data, [&] { return OutputFile(page, OutputFile::Durability::Unsynced); },
-            {header, footer, false, ""}, [] {});
+        RunRequest request;
+        request.dataPath = fifo;
+        request.dataAccept = InputFile::Accept::Any;
+        request.outputPath = page;
+        request.header = {"h"};
+        request.footer = {"f"};
+        BuildPage(request);
         ::_exit(0);
     }
     const int writer = ::open(fifo.c_str(), O_WRONLY);
@@ -507,7 +509,8 @@ TEST(OutputFile, HoldsAnInterruptionOnAnyThreadWhileCopyingInPlace) {
         // system gives it to whichever thread it likes, the idle main one among them.
         struct stat st {};
         for (int i = 0; i < 20000; ++i) {
-            if (::stat(page.c_str(), &st) == 0 && st.st_size != static_cast<off_t>(oldPage.size())) {
+            if (::stat(page.c_str(), &st) == 0 &&
+                st.st_size != static_cast<off_t>(oldPage.size())) {
                 break;
             }
             ::usleep(100);
@@ -790,10 +793,9 @@ TEST(BuildPage, TouchesNothingWhenTheDataCannotBeRead) {
     const SettingsLocation settings{dir.file("veskadel.ini"), false};
     const std::string page = dir.file("nav.htm");
     WriteBytes(page, "old page");
-    testing::RecordingMessenger messages;
-    EXPECT_THROW(BuildPage("/proc/self/mem", page, {"h"}, {"f"}, false, "", messages, settings),
+    EXPECT_THROW(BuildPage(testing::WindowRequest("/proc/self/mem", page, {"h"}, {"f"}, false, "",
+                                                  settings)),
                  FileError);
-    EXPECT_TRUE(messages.informations.empty()) << "reported success";
     EXPECT_EQ(ReadBytes(page), "old page");
     EXPECT_EQ(dir.entryCount(), 1u);
 }

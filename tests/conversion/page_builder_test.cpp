@@ -1,24 +1,27 @@
+#include "fault_seam.h"
 #include "file_error.h"
 #include "page_builder.h"
 #include "process_io.h"
-#include "recording_messenger.h"
 #include "reference.h"
-#include "fault_seam.h"
 #include "target_frame.h"
 #include "test_support.h"
+#include "window_request.h"
 
 #include <bit>
 #include <csignal>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <random>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace tarvanel {
@@ -26,9 +29,9 @@ namespace {
 
 using testing::AssemblePage;
 using testing::ReadBytes;
-using testing::RecordingMessenger;
 using testing::SplitLines;
 using testing::TempDir;
+using testing::WindowRequest;
 using testing::WriteBytes;
 
 const std::string kOpenTail = " kann nicht ge\xC3\xB6"
@@ -43,11 +46,14 @@ class BuildPageTest : public ::testing::Test {
     SettingsLocation settings{dir.file("veskadel.ini"), false};
     LineList header{"<HTML>", "<BODY>"};
     LineList footer{"</BODY>", "</HTML>"};
-    RecordingMessenger messenger;
+    // How the last run ended; Stopped before the first.
+    RunEnd ended = RunEnd::Stopped;
 
     void run(const std::string& dataPath, const std::string& outputPath, bool withTarget = false,
              const std::string& frame = "") {
-        BuildPage(dataPath, outputPath, header, footer, withTarget, frame, messenger, settings);
+        ended = RunEnd::Stopped;
+        ended = BuildPage(
+            WindowRequest(dataPath, outputPath, header, footer, withTarget, frame, settings));
     }
     // The text of the FileError that a run throws; empty when it throws none.
     std::string failureOf(const std::string& dataPath, const std::string& outputPath) {
@@ -67,8 +73,7 @@ TEST_F(BuildPageTest, WrapsTheConvertedLinesInHeaderAndFooter) {
                                  "<LI><A HREF=\"index.html\">Home</A></LI>\r\n\r\n\r\n"
                                  "<BR><FONT SIZE=+2>Tools</FONT><UL>\r\n</UL>\r\n"
                                  "</UL>\r\n</BODY>\r\n</HTML>\r\n");
-    EXPECT_EQ(messenger.informations, std::vector<std::string>{"HTML created!"});
-    EXPECT_TRUE(messenger.errors.empty());
+    EXPECT_EQ(ended, RunEnd::Created);
     EXPECT_EQ(ReadBytes(settings.path), "[header]\r\n<HTML>\r\n<BODY>\r\n[/header]\r\n"
                                         "[footer]\r\n</BODY>\r\n</HTML>\r\n[/footer]\r\n");
 }
@@ -114,10 +119,8 @@ TEST_F(BuildPageTest, UsesTheFrameOnlyWithTheTargetOption) {
 TEST_F(BuildPageTest, AsksForBothPathsOnceAndTouchesNothing) {
     for (const auto& [dataPath, outputPath] :
          std::vector<std::pair<std::string, std::string>>{{"", ""}, {"", output}, {data, ""}}) {
-        messenger = {};
         run(dataPath, outputPath, true, "set anyway");
-        EXPECT_EQ(messenger.errors, std::vector<std::string>{"Bitte Dateien angeben!"});
-        EXPECT_TRUE(messenger.informations.empty());
+        EXPECT_EQ(ended, RunEnd::PathsMissing);
         EXPECT_EQ(TargetFrame, "set anyway");
     }
     EXPECT_EQ(dir.entryCount(), 0u);
@@ -132,7 +135,7 @@ TEST_F(BuildPageTest, ReportsAMissingDataFileAsTypedAndWritesNothing) {
     EXPECT_EQ(failureOf(dir.file("missing.txt"), dir.file("no/such/folder.htm")),
               "Datei " + dir.file("missing.txt") + kOpenTail);
     EXPECT_EQ(dir.entryCount(), 0u);
-    EXPECT_TRUE(messenger.informations.empty());
+    EXPECT_NE(ended, RunEnd::Created);
 }
 
 TEST_F(BuildPageTest, StopsBeforeThePageWhenTheSettingsCannotBeSaved) {
@@ -165,7 +168,7 @@ TEST_F(BuildPageTest, SavesTheSettingsBeforeAnOutputThatCannotBeCreated) {
 #ifndef _WIN32
     EXPECT_EQ(failureOf(data, "/dev/full"), "Stream-Write-Fehler");
 #endif
-    EXPECT_TRUE(messenger.informations.empty());
+    EXPECT_NE(ended, RunEnd::Created);
     EXPECT_EQ(dir.entryCount(), 3u);
 }
 
@@ -252,31 +255,67 @@ TEST_F(BuildPageTest, RefusesToWriteThePageOverTheSettingsFile) {
 
 // A user who stops the run while the data is read finds everything as it was.
 TEST_F(BuildPageTest, StopsWithNothingSavedOrWrittenWhenTheUserSaysSo) {
-    std::string text;
-    while (text.size() < (4 << 20)) {
-        text += "<ITEM Entry,|e.html|>\n";
-    }
-    WriteBytes(data, text);
+    WriteBytes(data, "<ITEM Entry,|e.html|>\n");
     WriteBytes(output, "old page");
-    struct Stopper : RecordingMessenger {
-        std::uint64_t stopAt;
-        std::vector<std::uint64_t> seen;
-        explicit Stopper(std::uint64_t at) : stopAt(at) {}
-        bool carryOn(std::uint64_t bytesRead) override {
-            seen.push_back(bytesRead);
-            return bytesRead < stopAt;
+    RunWatch stopped;
+    stopped.stop = true;
+    EXPECT_EQ(BuildPage(WindowRequest(data, output, header, footer, false, "", settings), &stopped),
+              RunEnd::Stopped);
+    EXPECT_EQ(ReadBytes(output), "old page");
+    EXPECT_FALSE(std::filesystem::exists(settings.path));
+#ifndef _WIN32
+    // Through a pipe, whose reader waits for more: stopped once the watcher has seen a
+    // megabyte read, and once it has seen the last byte, before the end comes.
+    const std::string fifo = dir.file("feed");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string lines = [] {
+        std::string text;
+        while (text.size() < (2 << 20)) {
+            text += "<ITEM Entry,|e.html|>\n";
         }
-    };
-    for (const std::uint64_t stopAt : {std::uint64_t{1} << 20, std::uint64_t{text.size()}}) {
-        Stopper stopper(stopAt);
-        EXPECT_THROW(BuildPage(data, output, header, footer, false, "", stopper, settings),
-                     RunCancelled);
-        EXPECT_TRUE(std::is_sorted(stopper.seen.begin(), stopper.seen.end()));
+        return text;
+    }();
+    for (const std::size_t stopAt : {std::size_t{1} << 20, lines.size()}) {
+        RunWatch watch;
+        RunRequest request = WindowRequest(fifo, output, header, footer, false, "", settings);
+        request.dataAccept = InputFile::Accept::Any;
+        RunEnd end = RunEnd::Created;
+        std::thread run([&] { end = BuildPage(request, &watch); });
+        const int writer = ::open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        std::uint64_t previous = 0;
+        bool ordered = true;
+        for (std::size_t at = 0; at < lines.size() && !watch.stop;) {
+            const std::size_t n = std::min<std::size_t>(lines.size() - at, 64 << 10);
+            ASSERT_EQ(::write(writer, lines.data() + at, n), static_cast<ssize_t>(n));
+            at += n;
+            if (at == stopAt) {
+                while (watch.bytesRead.load() < stopAt) {
+                    const std::uint64_t read = watch.bytesRead.load();
+                    ordered = ordered && read >= previous;
+                    previous = read;
+                    std::this_thread::yield();
+                }
+                watch.stop = true;
+            }
+        }
+        // Mid-way, the run sees the stop at its next read, which more data lets it make;
+        // it may have closed its end by the time this is written.
+        if (stopAt < lines.size()) {
+            const auto ignored = ::signal(SIGPIPE, SIG_IGN);
+            EXPECT_LE(::write(writer, lines.data(), 64 << 10), 64 << 10);
+            ::signal(SIGPIPE, ignored);
+        }
+        ::close(writer);
+        run.join();
+        EXPECT_TRUE(ordered);
+        EXPECT_EQ(end, RunEnd::Stopped) << stopAt;
         EXPECT_EQ(ReadBytes(output), "old page");
         EXPECT_FALSE(std::filesystem::exists(settings.path));
-        EXPECT_EQ(dir.entryCount(), 2u);
-        EXPECT_TRUE(stopper.informations.empty());
     }
+    std::filesystem::remove(fifo);
+#endif
+    EXPECT_EQ(dir.entryCount(), 2u);
 }
 
 // What the page's data part must be for hostile data files, each big enough to span
@@ -405,7 +444,14 @@ TEST(AssemblePage, MatchesTheStreamedPage) {
     const std::string text = "<ITEM a,|b|>\nplain\n<SHOW =u|v>";
     WriteBytes(dir.file("d"), text);
     InputFile in(dir.file("d"));
-    RunConversion(in, [&] { return OutputFile(dir.file("o")); }, parts, [] {});
+    RunRequest request;
+    request.dataPath = dir.file("d");
+    request.outputPath = dir.file("o");
+    request.header = header;
+    request.footer = footer;
+    request.withTarget = true;
+    request.frameName = "x";
+    EXPECT_EQ(BuildPage(request), RunEnd::Created);
     EXPECT_EQ(SplitLines(ReadBytes(dir.file("o"))), AssemblePage(SplitLines(text), parts));
 }
 
