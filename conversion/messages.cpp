@@ -136,6 +136,66 @@ constexpr std::array kTable{
     Entry{Msg::CliWriteError,
           "Schreibfehler: %s",
           "write error: %s"},
+
+    // veskadel-cli's usage.
+    Entry{Msg::CliUsage,
+          "Aufruf: veskadel-cli [OPTION]... DATENDATEI AUSGABEDATEI\n"
+          "  oder: veskadel-cli --check DATENDATEI...\n"
+          "\n"
+          "Schreibt die HTML-Navigationsseite zu einer TreeNav-Datendatei.\n"
+          "\n"
+          "  -t, --target=RAHMEN    jedem Link den Zielrahmen RAHMEN geben (auch leer)\n"
+          "  -H, --header=DATEI     den Seitenkopf aus den Zeilen von DATEI nehmen\n"
+          "  -F, --footer=DATEI     den Seitenfuß aus den Zeilen von DATEI nehmen\n"
+          "  -s, --settings=DATEI   Kopf und Fuß aus der Einstellungsdatei DATEI nehmen\n"
+          "  -n, --no-settings      den eingebauten Kopf und Fuß verwenden\n"
+          "  -c, --check            die Zeilen jeder Datendatei melden, die die Seite\n"
+          "                         fehlerhaft darstellen würde\n"
+          "  -h, --help             diese Hilfe anzeigen und beenden\n"
+          "  -V, --version          Versionsinformation anzeigen und beenden\n"
+          "\n"
+          "Ohne Angabe gelten Kopf und Fuß, die das Fenster in veskadel.ini speichert.\n"
+          "Ist DATENDATEI -, wird die Standardeingabe gelesen; ist AUSGABEDATEI -, wird\n"
+          "in die Standardausgabe geschrieben.\n",
+          "Usage: veskadel-cli [OPTION]... DATAFILE OUTPUTFILE\n"
+          "       veskadel-cli --check DATAFILE...\n"
+          "\n"
+          "Writes the HTML navigation page for a TreeNav data file.\n"
+          "\n"
+          "  -t, --target=FRAME     give every link the target frame FRAME (may be empty)\n"
+          "  -H, --header=FILE      take the page header from the lines of FILE\n"
+          "  -F, --footer=FILE      take the page footer from the lines of FILE\n"
+          "  -s, --settings=FILE    take header and footer from the settings file FILE\n"
+          "  -n, --no-settings      use the built-in header and footer\n"
+          "  -c, --check            report the lines of each data file that the page would\n"
+          "                         render badly\n"
+          "  -h, --help             show this help and exit\n"
+          "  -V, --version          show the version and exit\n"
+          "\n"
+          "Header and footer default to those kept in veskadel.ini by the window.\n"
+          "A DATAFILE of - reads standard input; an OUTPUTFILE of - writes standard output.\n"},
+    Entry{Msg::CliOptionTakesNoValue,
+          "Option %s erlaubt kein Argument",
+          "option %s takes no value"},
+    Entry{Msg::CliOptionNeedsValue,
+          "Option %s erfordert ein Argument",
+          "option %s needs a value"},
+    Entry{Msg::CliUnknownOption,
+          "unbekannte Option %s",
+          "unknown option %s"},
+    Entry{Msg::CliSettingsExcludeNoSettings,
+          "--settings und --no-settings schließen einander aus",
+          "--settings and --no-settings exclude each other"},
+    Entry{Msg::CliNoDataFileToCheck,
+          "zu prüfende Datendatei fehlt",
+          "no data file to check"},
+    Entry{Msg::CliExpectedDataAndOutputFile,
+          "DATENDATEI und AUSGABEDATEI erwartet",
+          "expected DATAFILE and OUTPUTFILE"},
+    Entry{Msg::CliFrameNameNotInCodePage,
+          "der Rahmenname %s enthält Zeichen, die der Codepage des Systems fehlen",
+          "the frame name %s holds characters that the system's code page lacks"},
+
 };
 // clang-format on
 

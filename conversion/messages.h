@@ -62,6 +62,16 @@ enum class Msg {
     CliTryHelp,
     CliWriteError,
 
+    // veskadel-cli's usage.
+    CliUsage,
+    CliOptionTakesNoValue,
+    CliOptionNeedsValue,
+    CliUnknownOption,
+    CliSettingsExcludeNoSettings,
+    CliNoDataFileToCheck,
+    CliExpectedDataAndOutputFile,
+    CliFrameNameNotInCodePage,
+
     Count
 };
 
