@@ -196,6 +196,31 @@ constexpr std::array kTable{
           "der Rahmenname %s enthält Zeichen, die der Codepage des Systems fehlen",
           "the frame name %s holds characters that the system's code page lacks"},
 
+    // veskadel's command line.
+    Entry{Msg::UiTryHelp,
+          "Weitere Informationen mit 'veskadel --help'.",
+          "Try 'veskadel --help'."},
+    Entry{Msg::UiDescription,
+          "Öffnet das Fenster, das die HTML-Navigationsseite zu einer TreeNav-Datendatei "
+          "schreibt, mit DATENDATEI in seinem Feld für die Datendatei.",
+          "Opens the window that writes the HTML navigation page for a TreeNav data file, "
+          "with DATAFILE in its data file field."},
+    Entry{Msg::UiVersionOption,
+          "Zeigt Versionsinformation an.",
+          "Displays version information."},
+    Entry{Msg::UiDataFileArgument,
+          "DATENDATEI",
+          "DATAFILE"},
+    Entry{Msg::UiDataFileArgumentDescription,
+          "Die zu konvertierende TreeNav-Datendatei.",
+          "The TreeNav data file to convert."},
+    Entry{Msg::UiUnexpectedArgument,
+          "unerwartetes Argument '%s'",
+          "unexpected argument '%s'"},
+    Entry{Msg::UiNoDisplay,
+          "kein Bildschirm, auf dem sich das Fenster öffnen ließe (DISPLAY ist nicht gesetzt)",
+          "no display to open the window on (DISPLAY is not set)"},
+
 };
 // clang-format on
 

@@ -72,6 +72,15 @@ enum class Msg {
     CliExpectedDataAndOutputFile,
     CliFrameNameNotInCodePage,
 
+    // veskadel's command line.
+    UiTryHelp,
+    UiDescription,
+    UiVersionOption,
+    UiDataFileArgument,
+    UiDataFileArgumentDescription,
+    UiUnexpectedArgument,
+    UiNoDisplay,
+
     Count
 };
 
