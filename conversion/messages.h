@@ -81,6 +81,41 @@ enum class Msg {
     UiUnexpectedArgument,
     UiNoDisplay,
 
+    // The findings of --check about a line or the page. Each is one finding, in full.
+    CheckTextBeforeMarker,
+    CheckHeadingAndEndOnOneLine,
+    CheckMarkersOnOneLine,
+    CheckMarkerInWrongCase,
+    CheckNoMarker,
+    CheckEndClosesNothing,
+    CheckNoAddress,
+    CheckNoShowAddress,
+    CheckNoLabel,
+    CheckNoShowLabel,
+    CheckNulEndsData,
+    CheckHeadingNeverClosed,
+    CheckLabelNumericReference,
+    CheckLabelNamedReference,
+    CheckLabelMarkup,
+    CheckAddressNumericReference,
+    CheckAddressNamedReference,
+    CheckAddressQuote,
+    CheckTargetNumericReference,
+    CheckTargetNamedReference,
+    CheckTargetQuote,
+    CheckNotUtf8UnderByteOrderMark,
+    CheckNotUtf8UnderCharset,
+    CheckUtf8WithoutCharset,
+    CheckUtf8UnderCharset,
+    CheckRefusedCharset,
+    CheckUtf16ByteOrderMark,
+    // What an encoding finding is about, as its first argument.
+    CheckAboutLabel,
+    CheckAboutAddress,
+    CheckAboutTarget,
+    CheckAboutHeaderLine,
+    CheckAboutFooterLine,
+
     Count
 };
 
