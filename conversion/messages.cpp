@@ -348,6 +348,49 @@ constexpr std::array kTable{
           "Zeile %s des Seitenfußes",
           "footer line %s"},
 
+    // The window's fixed texts.
+    same(Msg::UiWindowTitle, "Tarvanel"),
+    same(Msg::UiProgressTitle, "Tarvanel – %s %"),
+    same(Msg::UiDataFileCaption, "TreeNav datafile"),
+    same(Msg::UiOutputFileCaption, "HTML outputfile"),
+    same(Msg::UiHeaderCaption, "HTML header"),
+    same(Msg::UiFooterCaption, "HTML footer"),
+    same(Msg::UiBrowseCaption, "Browse..."),
+    same(Msg::UiBrowseForDataFile, "Browse for the TreeNav datafile"),
+    same(Msg::UiBrowseForOutputFile, "Browse for the HTML outputfile"),
+    same(Msg::UiPortraitHint, "The Skelmer"),
+    same(Msg::UiTargetCaption, "Target"),
+    Entry{Msg::UiTargetFrameName,
+          "Zielrahmen",
+          "Target frame"},
+    same(Msg::UiQuitCaption, "Quit"),
+    same(Msg::UiCreateHtmlCaption, "Create HTML"),
+    same(Msg::UiPanelText,
+         "This tool creates a HTML-file from a \n"
+         "datafile written for the TreeNav \n"
+         "applet by the Java Skelmer.\n"
+         "\n"
+         "This tool is freeware, I will NOT give \n"
+         "any support and I'm not responsible \n"
+         "for any harm to your data - so use it at \n"
+         "your own risk.\n"
+         "\n"
+         "Have fun..."),
+    Entry{Msg::UiPanelTextName,
+          "Über dieses Programm",
+          "About this tool"},
+    same(Msg::UiAppletFrom, "Get the TreeNav applet from"),
+    same(Msg::UiAppletCaption, "The Java Skelmer"),
+    same(Msg::UiVisitMy, "Visit my"),
+    same(Msg::UiHomepageCaption, "Homepage"),
+    same(Msg::UiGermanOnly, "(In German only)"),
+    same(Msg::UiReportBugsTo, "Report bugs to"),
+    same(Msg::UiCopyLinkLocation, "Copy Link Location"),
+    same(Msg::UiErrorCaption, "Fehler"),
+    same(Msg::UiInformationCaption, "Information"),
+    same(Msg::UiOkButton, "OK"),
+    same(Msg::UiDataFileFilter, "TXT Dateien (*.txt);;Alle Dateien (%s)"),
+    same(Msg::UiOutputFileFilter, "HTML-Dateien (*.htm *.html);;Alle Dateien (%s)"),
 };
 // clang-format on
 

@@ -116,6 +116,37 @@ enum class Msg {
     CheckAboutHeaderLine,
     CheckAboutFooterLine,
 
+    // The window's fixed texts, as it has always shown them in every language; the
+    // accessible names without a caption on screen are in the user's language.
+    UiWindowTitle,
+    UiProgressTitle,
+    UiDataFileCaption,
+    UiOutputFileCaption,
+    UiHeaderCaption,
+    UiFooterCaption,
+    UiBrowseCaption,
+    UiBrowseForDataFile,
+    UiBrowseForOutputFile,
+    UiPortraitHint,
+    UiTargetCaption,
+    UiTargetFrameName,
+    UiQuitCaption,
+    UiCreateHtmlCaption,
+    UiPanelText,
+    UiPanelTextName,
+    UiAppletFrom,
+    UiAppletCaption,
+    UiVisitMy,
+    UiHomepageCaption,
+    UiGermanOnly,
+    UiReportBugsTo,
+    UiCopyLinkLocation,
+    UiErrorCaption,
+    UiInformationCaption,
+    UiOkButton,
+    UiDataFileFilter,
+    UiOutputFileFilter,
+
     Count
 };
 
