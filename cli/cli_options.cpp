@@ -1,5 +1,6 @@
 #include "cli_options.h"
 
+#include "messages.h"
 #include "process_io.h"
 #include "shown_name.h"
 
@@ -7,33 +8,9 @@
 #include <getopt.h>
 
 namespace tarvanel::cli {
-namespace {
 
-constexpr const char* kUsage =
-    "Usage: veskadel-cli [OPTION]... DATAFILE OUTPUTFILE\n"
-    "       veskadel-cli --check DATAFILE...\n"
-    "\n"
-    "Writes the HTML navigation page for a TreeNav data file.\n"
-    "\n"
-    "  -t, --target=FRAME     give every link the target frame FRAME (may be empty)\n"
-    "  -H, --header=FILE      take the page header from the lines of FILE\n"
-    "  -F, --footer=FILE      take the page footer from the lines of FILE\n"
-    "  -s, --settings=FILE    take header and footer from the settings file FILE\n"
-    "  -n, --no-settings      use the built-in header and footer\n"
-    "  -c, --check            report the lines of each data file that the page would\n"
-    "                         render badly\n"
-    "  -h, --help             show this help and exit\n"
-    "  -V, --version          show the version and exit\n"
-    "\n"
-    "Header and footer default to those kept in veskadel.ini by the window.\n"
-    "A DATAFILE of - reads standard input; an OUTPUTFILE of - writes standard output.\n";
-
-constexpr const char* kTryHelp = "Try 'veskadel-cli --help'.\n";
-
-} // namespace
-
-const char* Usage() {
-    return kUsage;
+std::string Usage() {
+    return Text(Msg::CliUsage);
 }
 
 std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream& err) {
@@ -60,7 +37,7 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
     opterr = 0;
     Options options;
     auto usageError = [&](const std::string& what) {
-        err << "veskadel-cli: " << what << '\n' << kTryHelp;
+        err << "veskadel-cli: " << what << '\n' << Text(Msg::CliTryHelp) << '\n';
         return std::nullopt;
     };
     // The option getopt_long has just refused, as it was written.
@@ -107,10 +84,10 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
             const std::string arg = argv[static_cast<std::size_t>(optind - 1)];
             const bool valueGiven = arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos;
             if (optopt != 0 && valueGiven) {
-                return usageError("option " + offending() + " takes no value");
+                return usageError(Text(Msg::CliOptionTakesNoValue, {offending()}));
             }
-            return usageError(c == ':' ? "option " + offending() + " needs a value"
-                                       : "unknown option " + offending());
+            return usageError(
+                Text(c == ':' ? Msg::CliOptionNeedsValue : Msg::CliUnknownOption, {offending()}));
         }
         }
     }
@@ -122,18 +99,18 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
         return options;
     }
     if (options.settingsFile && options.noSettings) {
-        return usageError("--settings and --no-settings exclude each other");
+        return usageError(Text(Msg::CliSettingsExcludeNoSettings));
     }
     if (options.check ? options.files.empty() : options.files.size() != 2) {
-        return usageError(options.check ? "no data file to check"
-                                        : "expected DATAFILE and OUTPUTFILE");
+        return usageError(
+            Text(options.check ? Msg::CliNoDataFileToCheck : Msg::CliExpectedDataAndOutputFile));
     }
     // The frame name is page text: it must reach the page whole, not as look-alikes.
     if (options.target) {
         std::optional<std::string> text = TextForPage(*options.target);
         if (!text) {
-            return usageError("the frame name " + ShownName(*options.target, Quoting::Always) +
-                              " holds characters that the system's code page lacks");
+            return usageError(Text(Msg::CliFrameNameNotInCodePage,
+                                   {ShownName(*options.target, Quoting::Always)}));
         }
         options.target = std::move(*text);
     }

@@ -24,7 +24,7 @@ struct Options {
 // to err on a usage error.
 std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream& err);
 
-// The help text.
-const char* Usage();
+// The help text, in the user's language.
+std::string Usage();
 
 } // namespace tarvanel::cli

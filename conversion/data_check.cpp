@@ -40,9 +40,28 @@ std::string_view namedReferenceAt(std::string_view rest) {
 // link's address or its target frame.
 enum class Place { Text, Address, Target };
 
+// What a browser can read otherwise: the start of a numeric or of a named character
+// reference, and in text a '<' that opens markup, in an attribute value a '"' that ends it.
+enum class Misread { NumericReference, NamedReference, Special };
+
+// The finding of each misreading at each place, each a whole finding of its own.
+Msg misreadingAt(Place place, Misread misread) {
+    constexpr Msg kFindings[3][3] = {
+        {Msg::CheckLabelNumericReference, Msg::CheckLabelNamedReference, Msg::CheckLabelMarkup},
+        {Msg::CheckAddressNumericReference, Msg::CheckAddressNamedReference,
+         Msg::CheckAddressQuote},
+        {Msg::CheckTargetNumericReference, Msg::CheckTargetNamedReference, Msg::CheckTargetQuote},
+    };
+    return kFindings[static_cast<int>(place)][static_cast<int>(misread)];
+}
+
 // What a browser reads in piece other than its characters, by the HTML tokenizer's rules
-// for text and for double-quoted attribute values; empty when it reads them as they are.
-std::string misreading(std::string_view piece, Place place) {
+// for text and for double-quoted attribute values, as the finding for the piece's place;
+// empty when it reads them as they are.
+std::string misreading(std::string_view piece, Place place, Language language) {
+    auto finding = [&](Misread misread, std::string_view what = {}) {
+        return Text(misreadingAt(place, misread), language, {what});
+    };
     for (std::size_t at = 0; at < piece.size(); ++at) {
         const char c = piece[at];
         const std::string_view rest = piece.substr(at + 1);
@@ -50,7 +69,7 @@ std::string misreading(std::string_view piece, Place place) {
             const bool hex = rest.size() > 2 && (rest[1] == 'x' || rest[1] == 'X') &&
                              std::isxdigit(static_cast<unsigned char>(rest[2]));
             if (hex || (rest.size() > 1 && std::isdigit(static_cast<unsigned char>(rest[1])))) {
-                return "\"&#\" starts a character reference; write &amp; for a plain '&'";
+                return finding(Misread::NumericReference);
             }
         } else if (c == '&') {
             const std::string_view name = namedReferenceAt(rest);
@@ -60,17 +79,13 @@ std::string misreading(std::string_view piece, Place place) {
                                 name.size() < rest.size() &&
                                 (isAsciiAlnum(rest[name.size()]) || rest[name.size()] == '=');
             if (!name.empty() && !runsOn) {
-                return "\"&" + std::string(name) +
-                       "\" is read as a character reference; write &amp; for a plain '&'";
+                return finding(Misread::NamedReference, name);
             }
         } else if (c == '<' && place == Place::Text && !rest.empty() &&
                    (isAsciiAlpha(rest[0]) || rest[0] == '/' || rest[0] == '!' || rest[0] == '?')) {
-            return "\"<" + std::string(1, rest[0]) +
-                   "\" is read as markup; write &lt; for a plain '<'";
-        } else if (c == '"' && place == Place::Address) {
-            return "a '\"' ends the address early; write %22 for a quote in an address";
-        } else if (c == '"' && place == Place::Target) {
-            return "a '\"' ends the frame name early; name the frame without one";
+            return finding(Misread::Special, rest.substr(0, 1));
+        } else if (c == '"' && place != Place::Text) {
+            return finding(Misread::Special);
         }
     }
     return {};
@@ -141,7 +156,7 @@ bool sameEntry(const LineParts& a, const LineParts& b) {
 } // namespace
 
 DataChecker::DataChecker(const CheckedPage& page, Report report)
-    : page_(page), report_(std::move(report)) {
+    : page_(page), report_(std::move(report)), language_(UserLanguage()) {
     for (const std::string_view line : page_.header) {
         prefix_.append(line).append("\r\n");
         if (prefix_.size() >= kCharsetPrescanBytes) {
@@ -154,23 +169,22 @@ DataChecker::DataChecker(const CheckedPage& page, Report report)
     }
 }
 
-std::string DataChecker::encodingFinding(std::string_view what, std::string_view bytes) const {
+std::string DataChecker::encodingFinding(Msg what, std::string_view number,
+                                         std::string_view bytes) const {
     const Utf8Reading reading = ReadAsUtf8(bytes);
     const PageEncoding& encoding = *encoding_;
-    auto declared = [&] {
-        return "the page declares the charset " + encoding.name + " (\"" + encoding.label + "\")";
-    };
+    auto about = [&] { return Text(what, language_, {number}); };
     switch (encoding.kind) {
     case EncodingKind::Utf8:
         if (reading.valid()) {
             return {};
         }
-        return std::string(what) + " holds bytes that are not UTF-8 (\"" +
-               hexByte(bytes[reading.firstInvalid]) + "\"), but " +
-               (encoding.source == PageEncoding::Source::ByteOrderMark
-                    ? std::string("the page starts with a UTF-8 byte-order mark")
-                    : declared()) +
-               ", so browsers show U+FFFD for them; write the text in UTF-8";
+        if (encoding.source == PageEncoding::Source::ByteOrderMark) {
+            return Text(Msg::CheckNotUtf8UnderByteOrderMark, language_,
+                        {about(), hexByte(bytes[reading.firstInvalid])});
+        }
+        return Text(Msg::CheckNotUtf8UnderCharset, language_,
+                    {about(), hexByte(bytes[reading.firstInvalid]), encoding.name, encoding.label});
     case EncodingKind::Windows1252:
     case EncodingKind::OtherLegacy:
         if (!reading.multibyte) {
@@ -178,13 +192,10 @@ std::string DataChecker::encodingFinding(std::string_view what, std::string_view
         }
         if (encoding.source == PageEncoding::Source::Default) {
             // Served without a charset, as from many servers.
-            return std::string(what) +
-                   " holds UTF-8 text, but the page declares no charset, so browsers read it as "
-                   "windows-1252 when the server names none and show the text garbled; add "
-                   "<meta charset=\"utf-8\"> to the header";
+            return Text(Msg::CheckUtf8WithoutCharset, language_, {about()});
         }
-        return std::string(what) + " holds UTF-8 text, but " + declared() +
-               ", under which browsers show it garbled; declare utf-8 instead";
+        return Text(Msg::CheckUtf8UnderCharset, language_,
+                    {about(), encoding.name, encoding.label});
     case EncodingKind::Replacement:
     case EncodingKind::Utf16:
         break; // the page as a whole is reported
@@ -197,21 +208,17 @@ void DataChecker::decide() {
     prefix_ = std::string();
     switch (encoding_->kind) {
     case EncodingKind::Replacement:
-        report_(0, "the page declares the charset \"" + encoding_->label +
-                       "\", which browsers refuse to decode: they show the whole page as one "
-                       "U+FFFD; declare utf-8 instead");
+        report_(0, Text(Msg::CheckRefusedCharset, language_, {encoding_->label}));
         break;
     case EncodingKind::Utf16:
-        report_(0, "the header starts with a UTF-16 byte-order mark: browsers read the page as "
-                   "UTF-16 and show its 8-bit text garbled; remove the mark");
+        report_(0, Text(Msg::CheckUtf16ByteOrderMark, language_));
         break;
     default:
-        for (const auto& [name, lines] :
-             {std::pair{"header", &page_.header}, std::pair{"footer", &page_.footer}}) {
+        for (const auto& [about, lines] : {std::pair{Msg::CheckAboutHeaderLine, &page_.header},
+                                           std::pair{Msg::CheckAboutFooterLine, &page_.footer}}) {
             std::size_t number = 0;
             for (const std::string_view line : *lines) {
-                const std::string found =
-                    encodingFinding(std::string(name) + " line " + std::to_string(++number), line);
+                const std::string found = encodingFinding(about, std::to_string(++number), line);
                 if (!found.empty()) {
                     report_(0, found);
                 }
@@ -235,7 +242,8 @@ void DataChecker::report(std::size_t line, const std::vector<std::string>& findi
         report_(line, finding);
     }
     for (const Piece& piece : pieces) {
-        if (const std::string found = encodingFinding(piece.name, piece.bytes); !found.empty()) {
+        if (const std::string found = encodingFinding(piece.name, {}, piece.bytes);
+            !found.empty()) {
             report_(line, found);
         }
     }
@@ -259,36 +267,34 @@ void DataChecker::line(std::string_view text) {
     // What stands before the marker only matters where it changes the entry.
     if (!markers.empty() && markers.front() > 0 &&
         !sameEntry(parts, ParseDataLine(text.substr(markers.front()), fromMarker_))) {
-        finding("what stands before the marker changes the entry: the page gets another "
-                "label or address than the marker alone gives; start the line with the marker");
+        finding(Text(Msg::CheckTextBeforeMarker, language_));
     }
     const bool emptyBranch = (kinds & kMenuMarker) != 0 && (kinds & kMenuEndMarker) != 0;
     if (emptyBranch) {
-        finding("a heading menu and its </MENU> on one line: the page gets only </UL>, which "
-                "closes the list around it early; put </MENU> on a line of its own");
+        finding(Text(Msg::CheckHeadingAndEndOnOneLine, language_));
     } else if (markers.size() > 1) {
-        finding("more than one marker on a line: the page gets one entry for it; put each "
-                "entry on a line of its own");
+        finding(Text(Msg::CheckMarkersOnOneLine, language_));
     }
     const std::string_view wrongCase = wrongCaseMarker(text, openings_);
     if (!wrongCase.empty()) {
-        finding("marker in the wrong case: \"" + std::string(wrongCase) + "\"");
+        finding(Text(Msg::CheckMarkerInWrongCase, language_, {wrongCase}));
     }
     auto label = [&] {
-        if (const std::string misread = misreading(parts.label, Place::Text); !misread.empty()) {
-            finding("label: " + misread);
+        if (std::string misread = misreading(parts.label, Place::Text, language_);
+            !misread.empty()) {
+            finding(std::move(misread));
         }
-        pieces.push_back({"label", parts.label});
+        pieces.push_back({Msg::CheckAboutLabel, parts.label});
     };
     switch (parts.form) {
     case LineForm::None:
         if (!text.empty() && wrongCase.empty()) {
-            finding("line matches no marker; the page shows an empty line for it");
+            finding(Text(Msg::CheckNoMarker, language_));
         }
         break;
     case LineForm::MenuEnd:
         if (openHeadings_.empty()) {
-            finding("</MENU> closes no open heading menu");
+            finding(Text(Msg::CheckEndClosesNothing, language_));
         } else {
             openHeadings_.pop_back();
         }
@@ -300,28 +306,26 @@ void DataChecker::line(std::string_view text) {
     case LineForm::Item:
     case LineForm::LargeItem: {
         label();
-        if (const std::string misread = misreading(parts.address, Place::Address);
+        if (std::string misread = misreading(parts.address, Place::Address, language_);
             !misread.empty()) {
-            finding("address: " + misread);
+            finding(std::move(misread));
         }
-        pieces.push_back({"address", parts.address});
+        pieces.push_back({Msg::CheckAboutAddress, parts.address});
         // The frame name stands in every link; it is judged where it first does.
         if (page_.frame && !targetSeen_) {
             targetSeen_ = true;
-            if (const std::string misread = misreading(*page_.frame, Place::Target);
+            if (std::string misread = misreading(*page_.frame, Place::Target, language_);
                 !misread.empty()) {
-                finding("target: " + misread);
+                finding(std::move(misread));
             }
-            pieces.push_back({"target", *page_.frame});
+            pieces.push_back({Msg::CheckAboutTarget, *page_.frame});
         }
         const bool show = (kinds & kShowMarker) != 0;
         if (parts.address.empty()) {
-            finding(show ? "entry has no address: it needs one between '=' and '|'"
-                         : "entry has no address: it needs one between two '|'");
+            finding(Text(show ? Msg::CheckNoShowAddress : Msg::CheckNoAddress, language_));
         }
         if (parts.label.empty()) {
-            finding(show ? "entry has no label: it needs one between '|' and '>'"
-                         : "entry has no label: it needs one between a blank and a ','");
+            finding(Text(show ? Msg::CheckNoShowLabel : Msg::CheckNoLabel, language_));
         }
         break;
     }
@@ -349,8 +353,8 @@ void DataChecker::line(std::string_view text) {
 }
 
 void DataChecker::nul(std::size_t line, std::uint64_t ignoredBytes) {
-    std::vector<std::string> findings{"a NUL byte ends the data here; the page ignores the " +
-                                      std::to_string(ignoredBytes) + " bytes after it"};
+    std::vector<std::string> findings{
+        Text(Msg::CheckNulEndsData, language_, {std::to_string(ignoredBytes)})};
     if (encoding_) {
         report(line, findings, {});
     } else {
@@ -370,7 +374,7 @@ void DataChecker::finish() {
         decide();
     }
     for (std::size_t line : openHeadings_) {
-        report_(line, "heading menu is never closed by </MENU>");
+        report_(line, Text(Msg::CheckHeadingNeverClosed, language_));
     }
     openHeadings_.clear();
 }

@@ -5,6 +5,7 @@
 
 #include "line_converter.h"
 #include "line_list.h"
+#include "messages.h"
 #include "page_encoding.h"
 
 #include <cstddef>
@@ -47,7 +48,7 @@ class DataChecker {
   private:
     // A piece of a line's HTML whose bytes a browser decodes: label, address or target.
     struct Piece {
-        std::string_view name;
+        Msg name; // what a finding about it calls it
         std::string_view bytes;
     };
     // A line's findings while the page's encoding is not yet known, with its own copy of
@@ -55,15 +56,18 @@ class DataChecker {
     struct Held {
         std::size_t line;
         std::vector<std::string> findings;
-        std::vector<std::pair<std::string_view, std::string>> pieces;
+        std::vector<std::pair<Msg, std::string>> pieces;
     };
     void decide();
     void report(std::size_t line, const std::vector<std::string>& findings,
                 const std::vector<Piece>& pieces);
-    std::string encodingFinding(std::string_view what, std::string_view bytes) const;
+    // The finding about bytes of what (a text of the table, with number where it takes
+    // one) under the page's encoding; empty when browsers show them as they are.
+    std::string encodingFinding(Msg what, std::string_view number, std::string_view bytes) const;
 
     const CheckedPage& page_;
     Report report_;
+    Language language_; // of the findings
     std::size_t lineNumber_ = 0;
     std::vector<std::size_t> openHeadings_;
     ConvertScratch scratch_;

@@ -139,6 +139,261 @@ constexpr std::array kTable{
     Entry{Msg::CliWriteError,
           "Schreibfehler: %s",
           "write error: %s"},
+
+    // veskadel-cli's usage.
+    Entry{Msg::CliUsage,
+          "Aufruf: veskadel-cli [OPTION]... DATENDATEI AUSGABEDATEI\n"
+          "  oder: veskadel-cli --check DATENDATEI...\n"
+          "\n"
+          "Schreibt die HTML-Navigationsseite zu einer TreeNav-Datendatei.\n"
+          "\n"
+          "  -t, --target=RAHMEN    jedem Link den Zielrahmen RAHMEN geben (auch leer)\n"
+          "  -H, --header=DATEI     den Seitenkopf aus den Zeilen von DATEI nehmen\n"
+          "  -F, --footer=DATEI     den Seitenfuß aus den Zeilen von DATEI nehmen\n"
+          "  -s, --settings=DATEI   Kopf und Fuß aus der Einstellungsdatei DATEI nehmen\n"
+          "  -n, --no-settings      den eingebauten Kopf und Fuß verwenden\n"
+          "  -c, --check            die Zeilen jeder Datendatei melden, die die Seite\n"
+          "                         fehlerhaft darstellen würde\n"
+          "  -h, --help             diese Hilfe anzeigen und beenden\n"
+          "  -V, --version          Versionsinformation anzeigen und beenden\n"
+          "\n"
+          "Ohne Angabe gelten Kopf und Fuß, die das Fenster in veskadel.ini speichert.\n"
+          "Ist DATENDATEI -, wird die Standardeingabe gelesen; ist AUSGABEDATEI -, wird\n"
+          "in die Standardausgabe geschrieben.\n",
+          "Usage: veskadel-cli [OPTION]... DATAFILE OUTPUTFILE\n"
+          "       veskadel-cli --check DATAFILE...\n"
+          "\n"
+          "Writes the HTML navigation page for a TreeNav data file.\n"
+          "\n"
+          "  -t, --target=FRAME     give every link the target frame FRAME (may be empty)\n"
+          "  -H, --header=FILE      take the page header from the lines of FILE\n"
+          "  -F, --footer=FILE      take the page footer from the lines of FILE\n"
+          "  -s, --settings=FILE    take header and footer from the settings file FILE\n"
+          "  -n, --no-settings      use the built-in header and footer\n"
+          "  -c, --check            report the lines of each data file that the page would\n"
+          "                         render badly\n"
+          "  -h, --help             show this help and exit\n"
+          "  -V, --version          show the version and exit\n"
+          "\n"
+          "Header and footer default to those kept in veskadel.ini by the window.\n"
+          "A DATAFILE of - reads standard input; an OUTPUTFILE of - writes standard output.\n"},
+    Entry{Msg::CliOptionTakesNoValue,
+          "Option %s erlaubt kein Argument",
+          "option %s takes no value"},
+    Entry{Msg::CliOptionNeedsValue,
+          "Option %s erfordert ein Argument",
+          "option %s needs a value"},
+    Entry{Msg::CliUnknownOption,
+          "unbekannte Option %s",
+          "unknown option %s"},
+    Entry{Msg::CliSettingsExcludeNoSettings,
+          "--settings und --no-settings schließen einander aus",
+          "--settings and --no-settings exclude each other"},
+    Entry{Msg::CliNoDataFileToCheck,
+          "zu prüfende Datendatei fehlt",
+          "no data file to check"},
+    Entry{Msg::CliExpectedDataAndOutputFile,
+          "DATENDATEI und AUSGABEDATEI erwartet",
+          "expected DATAFILE and OUTPUTFILE"},
+    Entry{Msg::CliFrameNameNotInCodePage,
+          "der Rahmenname %s enthält Zeichen, die der Codepage des Systems fehlen",
+          "the frame name %s holds characters that the system's code page lacks"},
+
+    // veskadel's command line.
+    Entry{Msg::UiTryHelp,
+          "Weitere Informationen mit 'veskadel --help'.",
+          "Try 'veskadel --help'."},
+    Entry{Msg::UiDescription,
+          "Öffnet das Fenster, das die HTML-Navigationsseite zu einer TreeNav-Datendatei "
+          "schreibt, mit DATENDATEI in seinem Feld für die Datendatei.",
+          "Opens the window that writes the HTML navigation page for a TreeNav data file, "
+          "with DATAFILE in its data file field."},
+    Entry{Msg::UiVersionOption,
+          "Zeigt Versionsinformation an.",
+          "Displays version information."},
+    Entry{Msg::UiDataFileArgument,
+          "DATENDATEI",
+          "DATAFILE"},
+    Entry{Msg::UiDataFileArgumentDescription,
+          "Die zu konvertierende TreeNav-Datendatei.",
+          "The TreeNav data file to convert."},
+    Entry{Msg::UiUnexpectedArgument,
+          "unerwartetes Argument '%s'",
+          "unexpected argument '%s'"},
+    Entry{Msg::UiNoDisplay,
+          "kein Bildschirm, auf dem sich das Fenster öffnen ließe (DISPLAY ist nicht gesetzt)",
+          "no display to open the window on (DISPLAY is not set)"},
+
+    // --check's findings.
+    Entry{Msg::CheckTextBeforeMarker,
+          "was vor der Markierung steht, ändert den Eintrag: die Seite erhält eine andere "
+          "Beschriftung oder Adresse, als die Markierung allein ergibt; die Zeile mit der "
+          "Markierung beginnen",
+          "what stands before the marker changes the entry: the page gets another label or "
+          "address than the marker alone gives; start the line with the marker"},
+    Entry{Msg::CheckHeadingAndEndOnOneLine,
+          "ein Überschriftenmenü und sein </MENU> in einer Zeile: die Seite erhält nur </UL>, "
+          "das die umgebende Liste zu früh schließt; </MENU> in eine eigene Zeile setzen",
+          "a heading menu and its </MENU> on one line: the page gets only </UL>, which closes "
+          "the list around it early; put </MENU> on a line of its own"},
+    Entry{Msg::CheckMarkersOnOneLine,
+          "mehr als eine Markierung in einer Zeile: die Seite erhält dafür einen Eintrag; "
+          "jeden Eintrag in eine eigene Zeile setzen",
+          "more than one marker on a line: the page gets one entry for it; put each entry on "
+          "a line of its own"},
+    Entry{Msg::CheckMarkerInWrongCase,
+          "Markierung in falscher Groß-/Kleinschreibung: \"%s\"",
+          "marker in the wrong case: \"%s\""},
+    Entry{Msg::CheckNoMarker,
+          "Zeile passt zu keiner Markierung; die Seite zeigt dafür eine leere Zeile",
+          "line matches no marker; the page shows an empty line for it"},
+    Entry{Msg::CheckEndClosesNothing,
+          "</MENU> schließt kein offenes Überschriftenmenü",
+          "</MENU> closes no open heading menu"},
+    Entry{Msg::CheckNoAddress,
+          "Eintrag hat keine Adresse: sie gehört zwischen zwei '|'",
+          "entry has no address: it needs one between two '|'"},
+    Entry{Msg::CheckNoShowAddress,
+          "Eintrag hat keine Adresse: sie gehört zwischen '=' und '|'",
+          "entry has no address: it needs one between '=' and '|'"},
+    Entry{Msg::CheckNoLabel,
+          "Eintrag hat keine Beschriftung: sie gehört zwischen ein Leerzeichen und ein ','",
+          "entry has no label: it needs one between a blank and a ','"},
+    Entry{Msg::CheckNoShowLabel,
+          "Eintrag hat keine Beschriftung: sie gehört zwischen '|' und '>'",
+          "entry has no label: it needs one between '|' and '>'"},
+    Entry{Msg::CheckNulEndsData,
+          "ein NUL-Byte beendet hier die Daten; die Seite übergeht die %s Bytes danach",
+          "a NUL byte ends the data here; the page ignores the %s bytes after it"},
+    Entry{Msg::CheckHeadingNeverClosed,
+          "Überschriftenmenü wird nie durch </MENU> geschlossen",
+          "heading menu is never closed by </MENU>"},
+    Entry{Msg::CheckLabelNumericReference,
+          "Beschriftung: \"&#\" beginnt eine Zeichenreferenz; &amp; für ein einfaches '&' "
+          "schreiben",
+          "label: \"&#\" starts a character reference; write &amp; for a plain '&'"},
+    Entry{Msg::CheckLabelNamedReference,
+          "Beschriftung: \"&%s\" wird als Zeichenreferenz gelesen; &amp; für ein einfaches '&' "
+          "schreiben",
+          "label: \"&%s\" is read as a character reference; write &amp; for a plain '&'"},
+    Entry{Msg::CheckLabelMarkup,
+          "Beschriftung: \"<%s\" wird als Markup gelesen; &lt; für ein einfaches '<' schreiben",
+          "label: \"<%s\" is read as markup; write &lt; for a plain '<'"},
+    Entry{Msg::CheckAddressNumericReference,
+          "Adresse: \"&#\" beginnt eine Zeichenreferenz; &amp; für ein einfaches '&' schreiben",
+          "address: \"&#\" starts a character reference; write &amp; for a plain '&'"},
+    Entry{Msg::CheckAddressNamedReference,
+          "Adresse: \"&%s\" wird als Zeichenreferenz gelesen; &amp; für ein einfaches '&' "
+          "schreiben",
+          "address: \"&%s\" is read as a character reference; write &amp; for a plain '&'"},
+    Entry{Msg::CheckAddressQuote,
+          "Adresse: ein '\"' beendet die Adresse zu früh; %22 für ein Anführungszeichen in "
+          "einer Adresse schreiben",
+          "address: a '\"' ends the address early; write %22 for a quote in an address"},
+    Entry{Msg::CheckTargetNumericReference,
+          "Zielrahmen: \"&#\" beginnt eine Zeichenreferenz; &amp; für ein einfaches '&' "
+          "schreiben",
+          "target: \"&#\" starts a character reference; write &amp; for a plain '&'"},
+    Entry{Msg::CheckTargetNamedReference,
+          "Zielrahmen: \"&%s\" wird als Zeichenreferenz gelesen; &amp; für ein einfaches '&' "
+          "schreiben",
+          "target: \"&%s\" is read as a character reference; write &amp; for a plain '&'"},
+    Entry{Msg::CheckTargetQuote,
+          "Zielrahmen: ein '\"' beendet den Rahmennamen zu früh; den Rahmen ohne "
+          "Anführungszeichen benennen",
+          "target: a '\"' ends the frame name early; name the frame without one"},
+    Entry{Msg::CheckNotUtf8UnderByteOrderMark,
+          "%s enthält Bytes, die kein UTF-8 sind (\"%s\"), aber die Seite beginnt mit einer "
+          "UTF-8-Byte-Order-Mark, daher zeigen Browser U+FFFD für sie; den Text in UTF-8 "
+          "schreiben",
+          "%s holds bytes that are not UTF-8 (\"%s\"), but the page starts with a UTF-8 "
+          "byte-order mark, so browsers show U+FFFD for them; write the text in UTF-8"},
+    Entry{Msg::CheckNotUtf8UnderCharset,
+          "%s enthält Bytes, die kein UTF-8 sind (\"%s\"), aber die Seite gibt den Zeichensatz "
+          "%s (\"%s\") an, daher zeigen Browser U+FFFD für sie; den Text in UTF-8 schreiben",
+          "%s holds bytes that are not UTF-8 (\"%s\"), but the page declares the charset %s "
+          "(\"%s\"), so browsers show U+FFFD for them; write the text in UTF-8"},
+    Entry{Msg::CheckUtf8WithoutCharset,
+          "%s enthält UTF-8-Text, aber die Seite gibt keinen Zeichensatz an, daher lesen "
+          "Browser sie als windows-1252, wenn der Server keinen nennt, und zeigen den Text "
+          "verstümmelt; <meta charset=\"utf-8\"> in den Seitenkopf aufnehmen",
+          "%s holds UTF-8 text, but the page declares no charset, so browsers read it as "
+          "windows-1252 when the server names none and show the text garbled; add "
+          "<meta charset=\"utf-8\"> to the header"},
+    Entry{Msg::CheckUtf8UnderCharset,
+          "%s enthält UTF-8-Text, aber die Seite gibt den Zeichensatz %s (\"%s\") an, unter "
+          "dem Browser ihn verstümmelt zeigen; stattdessen utf-8 angeben",
+          "%s holds UTF-8 text, but the page declares the charset %s (\"%s\"), under which "
+          "browsers show it garbled; declare utf-8 instead"},
+    Entry{Msg::CheckRefusedCharset,
+          "die Seite gibt den Zeichensatz \"%s\" an, den Browser nicht decodieren: sie zeigen "
+          "die ganze Seite als ein einziges U+FFFD; stattdessen utf-8 angeben",
+          "the page declares the charset \"%s\", which browsers refuse to decode: they show "
+          "the whole page as one U+FFFD; declare utf-8 instead"},
+    Entry{Msg::CheckUtf16ByteOrderMark,
+          "der Seitenkopf beginnt mit einer UTF-16-Byte-Order-Mark: Browser lesen die Seite als "
+          "UTF-16 und zeigen ihren 8-Bit-Text verstümmelt; die Byte-Order-Mark entfernen",
+          "the header starts with a UTF-16 byte-order mark: browsers read the page as UTF-16 "
+          "and show its 8-bit text garbled; remove the mark"},
+    Entry{Msg::CheckAboutLabel,
+          "Beschriftung",
+          "label"},
+    Entry{Msg::CheckAboutAddress,
+          "Adresse",
+          "address"},
+    Entry{Msg::CheckAboutTarget,
+          "Zielrahmen",
+          "target"},
+    Entry{Msg::CheckAboutHeaderLine,
+          "Zeile %s des Seitenkopfs",
+          "header line %s"},
+    Entry{Msg::CheckAboutFooterLine,
+          "Zeile %s des Seitenfußes",
+          "footer line %s"},
+
+    // The window's fixed texts.
+    same(Msg::UiWindowTitle, "Tarvanel"),
+    same(Msg::UiProgressTitle, "Tarvanel – %s %"),
+    same(Msg::UiDataFileCaption, "TreeNav datafile"),
+    same(Msg::UiOutputFileCaption, "HTML outputfile"),
+    same(Msg::UiHeaderCaption, "HTML header"),
+    same(Msg::UiFooterCaption, "HTML footer"),
+    same(Msg::UiBrowseCaption, "Browse..."),
+    same(Msg::UiBrowseForDataFile, "Browse for the TreeNav datafile"),
+    same(Msg::UiBrowseForOutputFile, "Browse for the HTML outputfile"),
+    same(Msg::UiPortraitHint, "The Skelmer"),
+    same(Msg::UiTargetCaption, "Target"),
+    Entry{Msg::UiTargetFrameName,
+          "Zielrahmen",
+          "Target frame"},
+    same(Msg::UiQuitCaption, "Quit"),
+    same(Msg::UiCreateHtmlCaption, "Create HTML"),
+    same(Msg::UiPanelText,
+         "This tool creates a HTML-file from a \n"
+         "datafile written for the TreeNav \n"
+         "applet by the Java Skelmer.\n"
+         "\n"
+         "This tool is freeware, I will NOT give \n"
+         "any support and I'm not responsible \n"
+         "for any harm to your data - so use it at \n"
+         "your own risk.\n"
+         "\n"
+         "Have fun..."),
+    Entry{Msg::UiPanelTextName,
+          "Über dieses Programm",
+          "About this tool"},
+    same(Msg::UiAppletFrom, "Get the TreeNav applet from"),
+    same(Msg::UiAppletCaption, "The Java Skelmer"),
+    same(Msg::UiVisitMy, "Visit my"),
+    same(Msg::UiHomepageCaption, "Homepage"),
+    same(Msg::UiGermanOnly, "(In German only)"),
+    same(Msg::UiReportBugsTo, "Report bugs to"),
+    same(Msg::UiCopyLinkLocation, "Copy Link Location"),
+    same(Msg::UiErrorCaption, "Fehler"),
+    same(Msg::UiInformationCaption, "Information"),
+    same(Msg::UiOkButton, "OK"),
+    same(Msg::UiDataFileFilter, "TXT Dateien (*.txt);;Alle Dateien (%s)"),
+    same(Msg::UiOutputFileFilter, "HTML-Dateien (*.htm *.html);;Alle Dateien (%s)"),
 };
 // clang-format on
 

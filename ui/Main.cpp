@@ -45,7 +45,7 @@ TForm1::TForm1(SettingsLocation settings, FormDialogs* dialogs, QWidget* parent)
       dialogs_(dialogs == nullptr ? ownDialogs_.get() : dialogs),
       run_(new PageRun(settings_, this)) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Tarvanel"));
+    setWindowTitle(WindowText(Msg::UiWindowTitle));
     setWindowIcon(ProgramIcon());
     setFont(FormFont());
     setFixedSize(568, 345);
@@ -129,18 +129,9 @@ void TForm1::buildInformationPanel() {
     memoColours.setColor(QPalette::All, QPalette::Base, palette().color(QPalette::Button));
     Memo1->setPalette(memoColours);
     Memo1->document()->setDocumentMargin(0);
-    Memo1->setPlainText(QStringLiteral("This tool creates a HTML-file from a \n"
-                                       "datafile written for the TreeNav \n"
-                                       "applet by the Java Skelmer.\n"
-                                       "\n"
-                                       "This tool is freeware, I will NOT give \n"
-                                       "any support and I'm not responsible \n"
-                                       "for any harm to your data - so use it at \n"
-                                       "your own risk.\n"
-                                       "\n"
-                                       "Have fun..."));
+    Memo1->setPlainText(WindowText(Msg::UiPanelText));
 
-    auto label = [this](const char* name, const char* text, QRect geometry) {
+    auto label = [this](const char* name, Msg text, QRect geometry) {
         return MakeLabel(this, name, text, geometry, Qt::AlignHCenter);
     };
     auto separator = [this](const char* name, QRect geometry) {
@@ -149,9 +140,9 @@ void TForm1::buildInformationPanel() {
         line->setGeometry(geometry);
         return line;
     };
-    auto link = [this](const char* name, const char* caption, const char* url, QRect geometry,
+    auto link = [this](const char* name, const QString& caption, const char* url, QRect geometry,
                        Qt::Alignment alignment) {
-        auto* l = new LinkLabel(QString::fromUtf8(caption), this);
+        auto* l = new LinkLabel(caption, this);
         l->setObjectName(QString::fromLatin1(name));
         l->Url = QString::fromUtf8(url);
         l->setGeometry(geometry);
@@ -161,20 +152,20 @@ void TForm1::buildInformationPanel() {
     };
 
     separator("Bevel3", {20, 188, 149, 6});
-    label("Label5", "Get the TreeNav applet from", {28, 196, 135, 13});
-    link("LinkLabel1", links::kAppletCaption, links::kAppletUrl, {56, 208, 78, 13},
+    label("Label5", Msg::UiAppletFrom, {28, 196, 135, 13});
+    link("LinkLabel1", WindowText(links::kAppletCaption), links::kAppletUrl, {56, 208, 78, 13},
          Qt::AlignHCenter);
     separator("Bevel4", {20, 220, 149, 6});
-    label("Label6", "Visit my", {52, 228, 35, 13});
-    link("LinkLabel2", links::kHomepageCaption, links::kHomepageUrl, {92, 228, 52, 13},
+    label("Label6", Msg::UiVisitMy, {52, 228, 35, 13});
+    link("LinkLabel2", WindowText(links::kHomepageCaption), links::kHomepageUrl, {92, 228, 52, 13},
          Qt::AlignLeft);
-    label("Label7", "(In German only)", {60, 244, 77, 13});
+    label("Label7", Msg::UiGermanOnly, {60, 244, 77, 13});
     separator("Bevel5", {20, 256, 149, 6});
-    label("Label8", "Report bugs to", {60, 264, 70, 13});
-    link("LinkLabel3", links::kBugReportAddress, links::kBugReportUrl, {24, 280, 142, 13},
-         Qt::AlignHCenter);
+    label("Label8", Msg::UiReportBugsTo, {60, 264, 70, 13});
+    link("LinkLabel3", QString::fromUtf8(links::kBugReportAddress), links::kBugReportUrl,
+         {24, 280, 142, 13}, Qt::AlignHCenter);
 
-    Memo1->setAccessibleName(QStringLiteral("About this tool"));
+    Memo1->setAccessibleName(WindowText(Msg::UiPanelTextName));
     setTabOrder(FooterBox, Memo1);
 }
 
@@ -277,7 +268,7 @@ void TForm1::setState(State state) {
             QGuiApplication::setOverrideCursor(Qt::BusyCursor);
         } else {
             QGuiApplication::restoreOverrideCursor();
-            setWindowTitle(QStringLiteral("Tarvanel"));
+            setWindowTitle(WindowText(Msg::UiWindowTitle));
         }
     }
     state_ = state;
@@ -286,7 +277,7 @@ void TForm1::setState(State state) {
 
 void TForm1::showProgress(int percent) {
     if (state_ == State::Running) {
-        setWindowTitle(QStringLiteral("Tarvanel \u2013 %1 %").arg(percent));
+        setWindowTitle(WindowText(Msg::UiProgressTitle, {std::to_string(percent)}));
     }
 }
 
@@ -359,8 +350,7 @@ void TForm1::keepOnScreen() {
 
 void TForm1::linkNotOpened(const QString& url) {
     // The popup still copies it, for a program that the desktop does not know.
-    dialogs_->showError(
-        this, QString::fromStdString(Text(Msg::NoApplicationForAddress, {url.toStdString()})));
+    dialogs_->showError(this, WindowText(Msg::NoApplicationForAddress, {ToBytes(url)}));
 }
 
 void TForm1::SpeedButton2Click() {

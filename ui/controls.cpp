@@ -1,6 +1,7 @@
 #include "controls.h"
 
 #include "portrait.h"
+#include "text_bridge.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -20,33 +21,45 @@ QIcon glyph(const QString& name) {
     return icon;
 }
 
+// A field is spoken as the caption that names it; a button whose caption says less, and
+// the frame name field, which has none, by a name of their own.
 const Control kWorkArea[] = {
     {"Bevel1", Kind::Sunken, {192, 8, 373, 293}},
-    {"Label1", Kind::Label, {197, 20, 79, 13}, "TreeNav datafile"},
-    {"Eingabe", Kind::Edit, {280, 16, 197, 21}, "", "TreeNav datafile"},
+    {"Label1", Kind::Label, {197, 20, 79, 13}, Msg::UiDataFileCaption},
+    {"Eingabe", Kind::Edit, {280, 16, 197, 21}, {}, Msg::UiDataFileCaption},
     {"SRCdateiOeffner",
      Kind::Button,
      {480, 16, 77, 21},
-     "Browse...",
-     "Browse for the TreeNav datafile",
+     Msg::UiBrowseCaption,
+     Msg::UiBrowseForDataFile,
      "folder"},
-    {"Label2", Kind::Label, {200, 52, 76, 13}, "HTML outputfile"},
-    {"Ausgabe", Kind::Edit, {280, 48, 197, 21}, "", "HTML outputfile"},
+    {"Label2", Kind::Label, {200, 52, 76, 13}, Msg::UiOutputFileCaption},
+    {"Ausgabe", Kind::Edit, {280, 48, 197, 21}, {}, Msg::UiOutputFileCaption},
     {"TGTdateiOeffner",
      Kind::Button,
      {480, 48, 77, 21},
-     "Browse...",
-     "Browse for the HTML outputfile",
+     Msg::UiBrowseCaption,
+     Msg::UiBrowseForOutputFile,
      "folder"},
-    {"Label3", Kind::Label, {210, 84, 66, 13}, "HTML header"},
-    {"HeaderBox", Kind::Box, {280, 80, 277, 85}, "", "HTML header"},
-    {"Label4", Kind::Label, {216, 176, 60, 13}, "HTML footer"},
-    {"FooterBox", Kind::Box, {280, 176, 277, 85}, "", "HTML footer"},
-    {"Image1", Kind::Picture, {200, 216, 64, 78}, "", "The Skelmer"},
-    {"Main", Kind::Check, {280, 268, 57, 25}, "Target", "Target"},
-    {"Frame", Kind::Edit, {340, 268, 217, 21}, "", "Target frame"},
-    {"SpeedButton2", Kind::Button, {4, 312, 57, 25}, "Quit", "Quit", "arrow-left"},
-    {"SpeedButton1", Kind::Button, {468, 312, 97, 25}, "Create HTML", "Create HTML", "check-mark"},
+    {"Label3", Kind::Label, {210, 84, 66, 13}, Msg::UiHeaderCaption},
+    {"HeaderBox", Kind::Box, {280, 80, 277, 85}, {}, Msg::UiHeaderCaption},
+    {"Label4", Kind::Label, {216, 176, 60, 13}, Msg::UiFooterCaption},
+    {"FooterBox", Kind::Box, {280, 176, 277, 85}, {}, Msg::UiFooterCaption},
+    {"Image1", Kind::Picture, {200, 216, 64, 78}, {}, Msg::UiPortraitHint},
+    {"Main", Kind::Check, {280, 268, 57, 25}, Msg::UiTargetCaption, Msg::UiTargetCaption},
+    {"Frame", Kind::Edit, {340, 268, 217, 21}, {}, Msg::UiTargetFrameName},
+    {"SpeedButton2",
+     Kind::Button,
+     {4, 312, 57, 25},
+     Msg::UiQuitCaption,
+     Msg::UiQuitCaption,
+     "arrow-left"},
+    {"SpeedButton1",
+     Kind::Button,
+     {468, 312, 97, 25},
+     Msg::UiCreateHtmlCaption,
+     Msg::UiCreateHtmlCaption,
+     "check-mark"},
 };
 
 } // namespace
@@ -56,7 +69,8 @@ std::span<const Control> WorkAreaControls() {
 }
 
 QWidget* MakeControl(QWidget* parent, const Control& c) {
-    const QString caption = QString::fromUtf8(c.caption);
+    const QString caption = c.caption ? WindowText(*c.caption) : QString();
+    const QString spoken = c.spoken ? WindowText(*c.spoken) : QString();
     QWidget* widget = nullptr;
     switch (c.kind) {
     case Kind::Sunken: {
@@ -99,7 +113,7 @@ QWidget* MakeControl(QWidget* parent, const Control& c) {
     case Kind::Picture: {
         auto* picture = new QLabel(parent);
         picture->setPixmap(RenderedPortrait(parent->devicePixelRatioF()));
-        picture->setToolTip(QString::fromUtf8(c.spoken));
+        picture->setToolTip(spoken);
         picture->setToolTipDuration(2500);
         widget = picture;
         break;
@@ -110,15 +124,15 @@ QWidget* MakeControl(QWidget* parent, const Control& c) {
     }
     widget->setObjectName(QString::fromLatin1(c.name));
     widget->setGeometry(c.place);
-    if (c.spoken[0] != '\0') {
-        widget->setAccessibleName(QString::fromUtf8(c.spoken));
+    if (!spoken.isEmpty()) {
+        widget->setAccessibleName(spoken);
     }
     return widget;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, QRect place,
+QLabel* MakeLabel(QWidget* parent, const char* name, Msg text, QRect place,
                   Qt::Alignment alignment) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    auto* l = new QLabel(WindowText(text), parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setGeometry(place);
     l->setAlignment(alignment | Qt::AlignVCenter);

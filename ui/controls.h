@@ -3,7 +3,10 @@
 // a control from its row.
 #pragma once
 
+#include "messages.h"
+
 #include <QRect>
+#include <optional>
 #include <span>
 
 class QLabel;
@@ -17,9 +20,9 @@ struct Control {
     const char* name;
     Kind kind;
     QRect place;
-    const char* caption = "";
-    const char* spoken = ""; // the accessible name
-    const char* glyph = "";  // a button's image
+    std::optional<Msg> caption = std::nullopt;
+    std::optional<Msg> spoken = std::nullopt; // the accessible name
+    const char* glyph = "";                   // a button's image
 };
 
 // The work area: the paths, the header and footer, the target and the two buttons.
@@ -27,7 +30,7 @@ std::span<const Control> WorkAreaControls();
 
 QWidget* MakeControl(QWidget* parent, const Control& control);
 // A caption of the information panel.
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, QRect place,
+QLabel* MakeLabel(QWidget* parent, const char* name, Msg text, QRect place,
                   Qt::Alignment alignment);
 
 } // namespace tarvanel::ui

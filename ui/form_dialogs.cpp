@@ -1,6 +1,7 @@
 #include "form_dialogs.h"
 
 #include "system_look.h"
+#include "text_bridge.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -37,7 +38,7 @@ void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption
     if (!details.isEmpty()) {
         box.setDetailedText(details);
     }
-    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton* ok = box.addButton(WindowText(Msg::UiOkButton), QMessageBox::AcceptRole);
     // A pressed button takes the focus; were it the details button, Return would then
     // toggle the details instead of pressing OK.
     for (QPushButton* button : box.findChildren<QPushButton*>()) {
@@ -85,11 +86,11 @@ bool LoadPlatformTexts(QCoreApplication& application) {
 }
 
 void StandardDialogs::showError(QWidget* parent, const QString& text) {
-    showMessage(parent, QMessageBox::Critical, QStringLiteral("Fehler"), text);
+    showMessage(parent, QMessageBox::Critical, WindowText(Msg::UiErrorCaption), text);
 }
 
 void StandardDialogs::showInformation(QWidget* parent, const QString& text) {
-    showMessage(parent, QMessageBox::Information, QStringLiteral("Information"), text);
+    showMessage(parent, QMessageBox::Information, WindowText(Msg::UiInformationCaption), text);
 }
 
 void StandardDialogs::showExceptionReport(QWidget* parent, const QString& caption,
@@ -98,17 +99,15 @@ void StandardDialogs::showExceptionReport(QWidget* parent, const QString& captio
 }
 
 std::optional<QString> StandardDialogs::chooseDataFile(QWidget* parent, const QString& previous) {
-    return chooseFile(
-        parent, QStringLiteral("OpenDialog1"),
-        QStringLiteral("TXT Dateien (*.txt);;Alle Dateien (%1)").arg(AllFilesPattern()),
-        QFileDialog::AcceptOpen, previous);
+    return chooseFile(parent, QStringLiteral("OpenDialog1"),
+                      WindowText(Msg::UiDataFileFilter, {ToBytes(AllFilesPattern())}),
+                      QFileDialog::AcceptOpen, previous);
 }
 
 std::optional<QString> StandardDialogs::chooseOutputFile(QWidget* parent, const QString& previous) {
-    return chooseFile(
-        parent, QStringLiteral("SaveDialog1"),
-        QStringLiteral("HTML-Dateien (*.htm *.html);;Alle Dateien (%1)").arg(AllFilesPattern()),
-        QFileDialog::AcceptSave, previous);
+    return chooseFile(parent, QStringLiteral("SaveDialog1"),
+                      WindowText(Msg::UiOutputFileFilter, {ToBytes(AllFilesPattern())}),
+                      QFileDialog::AcceptSave, previous);
 }
 
 } // namespace tarvanel::ui

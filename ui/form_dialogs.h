@@ -14,9 +14,10 @@ namespace tarvanel::ui {
 class FormDialogs {
   public:
     virtual ~FormDialogs() = default;
-    // Modal message boxes with a single OK button that Enter and Escape close.
-    virtual void showError(QWidget* parent, const QString& text) = 0;       // "Fehler"
-    virtual void showInformation(QWidget* parent, const QString& text) = 0; // "Information"
+    // Modal message boxes with a single OK button that Enter and Escape close, captioned
+    // Msg::UiErrorCaption and Msg::UiInformationCaption.
+    virtual void showError(QWidget* parent, const QString& text) = 0;
+    virtual void showInformation(QWidget* parent, const QString& text) = 0;
     // The report of a failure: the stop symbol, the application's title as caption, and
     // the system's reason, where there is one, as the detailed text.
     virtual void showExceptionReport(QWidget* parent, const QString& caption, const QString& text,

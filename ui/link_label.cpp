@@ -1,5 +1,6 @@
 #include "link_label.h"
 #include "link_opener.h"
+#include "text_bridge.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -15,7 +16,8 @@ const QColor kRestColor = Qt::blue;
 } // namespace
 
 LinkLabel::LinkLabel(const QString& caption, QWidget* parent)
-    : QLabel(caption, parent), opener_([this](const QUrl& url) {
+    : QLabel(caption, parent), PopupString(WindowText(Msg::UiCopyLinkLocation)),
+      opener_([this](const QUrl& url) {
           OpenLink(url, this, [this, address = url.toString()] { emit openFailed(address); });
       }) {
     QFont underlined = font();

@@ -26,7 +26,7 @@ class LinkLabel : public QLabel {
     QColor ColorMouseOver = Qt::red;
     QColor ColorActive = QColor(0x80, 0x00, 0x80); // purple
     QCursor CursorMouseOver = Qt::PointingHandCursor;
-    QString PopupString = QStringLiteral("Copy Link Location");
+    QString PopupString;
     QString Url;
 
     void setOpener(Opener opener) { opener_ = std::move(opener); }

@@ -50,6 +50,10 @@ QString FromBytes(const std::string& bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+QString WindowText(Msg message, std::initializer_list<std::string_view> arguments) {
+    return FromBytes(Text(message, arguments));
+}
+
 TextEncoding EncodingOfStoredLines(const LineList& header, const LineList& footer) {
     // Each line on its own: a sequence cut short at the end of one line must not be
     // completed by the bytes of the next.

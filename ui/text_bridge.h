@@ -5,6 +5,7 @@
 #pragma once
 
 #include "line_list.h"
+#include "messages.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,8 @@ namespace tarvanel::ui {
 
 std::string ToBytes(const QString& text);
 QString FromBytes(const std::string& bytes);
+// A text of the message table in the user's language, with its arguments in place.
+QString WindowText(Msg message, std::initializer_list<std::string_view> arguments = {});
 
 // How the header and footer lines are stored. A settings file that holds a byte beyond
 // ASCII is UTF-8 when every one of its stored lines is valid UTF-8, and Windows-1252 (the

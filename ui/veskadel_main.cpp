@@ -1,6 +1,8 @@
 // veskadel: the window that converts a TreeNav data file to an HTML navigation page.
 #include "Main.h"
+#include "messages.h"
 #include "process_io.h"
+#include "text_bridge.h"
 #include "tooltip_style.h"
 
 #include <QApplication>
@@ -22,7 +24,8 @@ bool hasDisplay() {
 }
 
 int usageError(const QString& message) {
-    std::fprintf(stderr, "veskadel: %s\nTry 'veskadel --help'.\n", qPrintable(message));
+    std::fprintf(stderr, "veskadel: %s\n%s\n", qPrintable(message),
+                 qPrintable(tarvanel::ui::WindowText(tarvanel::Msg::UiTryHelp)));
     return 2;
 }
 
@@ -34,7 +37,7 @@ int main(int argc, char** argv) {
     // Qt reads the names from the wide command line on Windows; one it cannot carry
     // whole would name another file.
     if (!tarvanel::CommandLineArguments(argc, argv)) {
-        return usageError(QStringLiteral("an argument holds a character that is not Unicode"));
+        return usageError(tarvanel::ui::WindowText(tarvanel::Msg::CliNotUnicode));
     }
     QApplication::setApplicationName(QStringLiteral("veskadel"));
     QApplication::setApplicationVersion(QStringLiteral(TARVANEL_VERSION));
@@ -49,17 +52,21 @@ int main(int argc, char** argv) {
     // QApplication takes Qt's own options (-style fusion, -reverse) out of the arguments.
     QApplication app(argc, argv);
 
+    // Qt's own words in the help and in the usage errors (its headings, its options) in the
+    // user's language too; the window's dialogs speak the platform's German in any.
+    using tarvanel::Msg;
+    using tarvanel::ui::WindowText;
+    const bool platformTexts = tarvanel::UserLanguage() == tarvanel::Language::German &&
+                               tarvanel::ui::LoadPlatformTexts(app);
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Opens the window that writes the HTML navigation page for a TreeNav "
-                       "data file, with DATAFILE in its data file field."));
+    parser.setApplicationDescription(WindowText(Msg::UiDescription));
     parser.addHelpOption();
     const QCommandLineOption version({QStringLiteral("V"), QStringLiteral("version")},
-                                     QStringLiteral("Displays version information."));
+                                     WindowText(Msg::UiVersionOption));
     parser.addOption(version);
-    parser.addPositionalArgument(QStringLiteral("DATAFILE"),
-                                 QStringLiteral("The TreeNav data file to convert."),
-                                 QStringLiteral("[DATAFILE]"));
+    const QString dataFile = WindowText(Msg::UiDataFileArgument);
+    parser.addPositionalArgument(dataFile, WindowText(Msg::UiDataFileArgumentDescription),
+                                 QLatin1Char('[') + dataFile + QLatin1Char(']'));
     if (!parser.parse(QApplication::arguments())) {
         return usageError(parser.errorText());
     }
@@ -69,15 +76,18 @@ int main(int argc, char** argv) {
     parser.process(app); // answers --help and --help-all, and exits
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
-        return usageError(QStringLiteral("unexpected argument '%1'").arg(files.at(1)));
+        return usageError(
+            WindowText(Msg::UiUnexpectedArgument, {tarvanel::ui::ToBytes(files.at(1))}));
     }
     if (!display) {
-        std::fputs("veskadel: no display to open the window on (DISPLAY is not set)\n", stderr);
+        std::fprintf(stderr, "veskadel: %s\n", qPrintable(WindowText(Msg::UiNoDisplay)));
         return 1;
     }
 
     app.setStyle(new tarvanel::ui::TooltipTimingStyle);
-    tarvanel::ui::LoadPlatformTexts(app);
+    if (!platformTexts) {
+        tarvanel::ui::LoadPlatformTexts(app);
+    }
     app.setWindowIcon(tarvanel::ui::ProgramIcon());
     tarvanel::ui::TForm1 form;
     if (!files.isEmpty()) {

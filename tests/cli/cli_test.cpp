@@ -1,5 +1,6 @@
 #include "cli_commands.h"
 #include "cli_options.h"
+#include "messages.h"
 #include "shown_name.h"
 #include "test_support.h"
 
@@ -8,11 +9,13 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/wait.h>
 #endif
@@ -219,6 +222,84 @@ TEST(CliArguments, ParsesAsGnuToolsDo) {
         }
         EXPECT_EQ(files, c.files) << c.arguments;
     }
+}
+
+// The converter speaks the language of the messages locale in force, with LANGUAGE's list
+// before it, in its help, its usage errors and its findings.
+TEST(CliLanguage, SpeaksTheUsersLanguage) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows takes the user's display language, which no environment sets";
+#else
+    for (const char* name : {"de_DE.UTF-8", "en_US.UTF-8"}) {
+        const locale_t installed = ::newlocale(LC_ALL_MASK, name, locale_t(0));
+        if (installed == locale_t(0)) {
+            GTEST_SKIP() << "the locale " << name
+                         << " is not installed (add it to /etc/locale.gen and run locale-gen)";
+        }
+        ::freelocale(installed);
+    }
+    const std::string germanUsageError = "veskadel-cli: unbekannte Option '--bogus'\n"
+                                         "Weitere Informationen mit 'veskadel-cli --help'.\n";
+    const std::string englishUsageError = "veskadel-cli: unknown option '--bogus'\n"
+                                          "Try 'veskadel-cli --help'.\n";
+    struct Case {
+        std::string environment;
+        std::string arguments;
+        int code;
+        std::string out; // its first line
+        std::string err;
+    };
+    const Case cases[] = {
+        {"LC_ALL=de_DE.UTF-8", "--bogus", 2, "", germanUsageError},
+        {"LC_ALL=de_DE.UTF-8", "--help", 0,
+         "Aufruf: veskadel-cli [OPTION]... DATENDATEI AUSGABEDATEI", ""},
+        {"LC_ALL=de_DE.UTF-8", "--check -", 1,
+         "-:1: Zeile passt zu keiner Markierung; die Seite zeigt daf\xC3\xBCr eine leere Zeile",
+         ""},
+        {"LC_ALL=en_US.UTF-8", "--bogus", 2, "", englishUsageError},
+        {"LC_ALL=en_US.UTF-8", "--help", 0, "Usage: veskadel-cli [OPTION]... DATAFILE OUTPUTFILE",
+         ""},
+        {"LC_ALL=en_US.UTF-8", "--check -", 1,
+         "-:1: line matches no marker; the page shows an empty line for it", ""},
+        // The messages locale decides, not the others; LANGUAGE comes before it, but not
+        // before the C locale.
+        {"LANG=de_DE.UTF-8 LC_MESSAGES=en_US.UTF-8", "--bogus", 2, "", englishUsageError},
+        {"LANG=en_US.UTF-8 LC_MESSAGES=de_DE.UTF-8", "--bogus", 2, "", germanUsageError},
+        {"LANGUAGE=de LC_ALL=en_US.UTF-8", "--bogus", 2, "", germanUsageError},
+        {"LANGUAGE=de:en LC_ALL=C", "--bogus", 2, "", englishUsageError},
+    };
+    TempDir dir;
+    WriteBytes(dir.file("in.txt"), "stray\n");
+    for (const Case& c : cases) {
+        const std::string command = "cd " + quote(dir.path().string()) +
+                                    " && env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG " +
+                                    c.environment + " " + quote(VESKADEL_CLI) + " " + c.arguments +
+                                    " < in.txt > out.txt 2> err.txt";
+        EXPECT_EQ(exitCode(std::system(command.c_str())), c.code) << command;
+        const std::string out = ReadBytes(dir.file("out.txt"));
+        EXPECT_EQ(out.substr(0, out.find('\n')), c.out) << command;
+        EXPECT_EQ(ReadBytes(dir.file("err.txt")), c.err) << command;
+    }
+#endif
+}
+
+// A translated help names the same options as the English one, so that what it tells
+// the user to type still works.
+TEST(CliLanguage, TranslatesTheHelpWithTheSameOptions) {
+    auto options = [](std::string_view usage) {
+        std::set<std::string> found;
+        std::istringstream words{std::string(usage)};
+        for (std::string word; words >> word;) {
+            word = word.substr(0, word.find_first_of(",="));
+            if (word.size() > 1 && word[0] == '-') {
+                found.insert(word);
+            }
+        }
+        return found;
+    };
+    const std::set<std::string> english = options(TextOf(Msg::CliUsage, Language::English));
+    EXPECT_EQ(english.size(), 16u); // the eight options, each spelt both ways
+    EXPECT_EQ(options(TextOf(Msg::CliUsage, Language::German)), english);
 }
 
 TEST(CliArguments, ReadsOptionValuesInBothSpellings) {

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <clocale>
 #include <csignal>
 #include <fstream>
 
@@ -678,6 +679,40 @@ class MainWindowTest : public QObject {
         QCOMPARE(child<QLabel>(form, "Label2")->buddy(), child<QLineEdit>(form, "Ausgabe"));
         QCOMPARE(child<QLabel>(form, "Label3")->buddy(), child<QPlainTextEdit>(form, "HeaderBox"));
         QCOMPARE(child<QLabel>(form, "Label4")->buddy(), child<QPlainTextEdit>(form, "FooterBox"));
+    }
+
+    // The window reads as it always has in every language; only the names a screen reader
+    // speaks where nothing on screen says them follow the user's language.
+    void keepsItsCaptionsInGerman() {
+#ifdef _WIN32
+        QSKIP("the language there is the user's display language");
+#else
+        const std::string before = std::setlocale(LC_MESSAGES, nullptr);
+        if (std::setlocale(LC_MESSAGES, "de_DE.UTF-8") == nullptr) {
+            QSKIP("the locale de_DE.UTF-8 is not installed");
+        }
+        TForm1 form(settings(), &dialogs);
+        const QString memo = child<QPlainTextEdit>(form, "Memo1")->toPlainText();
+        const QString popup = child<LinkLabel>(form, "LinkLabel2")->PopupString;
+        std::setlocale(LC_MESSAGES, before.c_str());
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tarvanel"));
+        QCOMPARE(child<QLabel>(form, "Label1")->text(), QStringLiteral("TreeNav datafile"));
+        QCOMPARE(child<QToolButton>(form, "SRCdateiOeffner")->text(), QStringLiteral("Browse..."));
+        QCOMPARE(child<QCheckBox>(form, "Main")->text(), QStringLiteral("Target"));
+        QCOMPARE(child<QLabel>(form, "Label7")->text(), QStringLiteral("(In German only)"));
+        QVERIFY(memo.startsWith(QStringLiteral("This tool creates a HTML-file from a \n")));
+        QCOMPARE(popup, QStringLiteral("Copy Link Location"));
+        const std::pair<QWidget*, QString> names[] = {
+            {child<QLineEdit>(form, "Eingabe"), QStringLiteral("TreeNav datafile")},
+            {child<QToolButton>(form, "SRCdateiOeffner"),
+             QStringLiteral("Browse for the TreeNav datafile")},
+            {child<QLineEdit>(form, "Frame"), QStringLiteral("Zielrahmen")},
+            {child<QPlainTextEdit>(form, "Memo1"), QStringLiteral(u"Über dieses Programm")},
+        };
+        for (const auto& [widget, name] : names) {
+            QCOMPARE(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name), name);
+        }
+#endif
     }
 
     void speaksThePlatformsGermanAndCentresItsMessages() {
