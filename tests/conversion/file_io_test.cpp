@@ -40,6 +40,27 @@ using testing::WriteBytes;
 
 const std::string kCreateTail = " kann nicht erstellt werden";
 
+// A page whose name was given to another file while it was written leaves both alone,
+// on every system.
+TEST(OutputFile, RefusesToReplaceAFileThatTookItsName) {
+    TempDir dir;
+    const std::string page = dir.file("page.htm");
+    WriteBytes(page, "old page");
+    try {
+        OutputFile out(page);
+        out.write("new page");
+        std::filesystem::rename(page, dir.file("moved.htm"));
+        WriteBytes(page, "someone else's");
+        out.commit();
+        ADD_FAILURE() << "replaced a file that took the page's name";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.reason(), "another file took its name while it was written");
+    }
+    EXPECT_EQ(ReadBytes(page), "someone else's");
+    EXPECT_EQ(ReadBytes(dir.file("moved.htm")), "old page");
+    EXPECT_EQ(dir.entryCount(), 2u);
+}
+
 #ifdef _WIN32
 
 // Another program's hold on a file: open with the given access and sharing.
@@ -641,26 +662,6 @@ TEST(OutputFile, LeavesThePageOfAWriterThatSucceeded) {
         EXPECT_EQ(succeeded.count(ReadBytes(page)), 1u) << "round " << round;
         EXPECT_EQ(dir.entryCount(), 1u) << "round " << round;
     }
-}
-
-// A page whose name was given to another file while it was written leaves both alone.
-TEST(OutputFile, RefusesToReplaceAFileThatTookItsName) {
-    TempDir dir;
-    const std::string page = dir.file("page.htm");
-    WriteBytes(page, "old page");
-    try {
-        OutputFile out(page);
-        out.write("new page");
-        std::filesystem::rename(page, dir.file("moved.htm"));
-        WriteBytes(page, "someone else's");
-        out.commit();
-        ADD_FAILURE() << "replaced a file that took the page's name";
-    } catch (const FileError& e) {
-        EXPECT_EQ(e.reason(), "another file took its name while it was written");
-    }
-    EXPECT_EQ(ReadBytes(page), "someone else's");
-    EXPECT_EQ(ReadBytes(dir.file("moved.htm")), "old page");
-    EXPECT_EQ(dir.entryCount(), 2u);
 }
 
 // The replaced page keeps its access control list, as a shell's ">" keeps it.
