@@ -52,7 +52,7 @@ constexpr std::array kTable{
           "ein anderes Programm schreibt sie",
           "another program is writing it"},
     Entry{Msg::PipeHasWriter,
-          "ein anderes Programm schreibt in diese Pipe",
+          "ein anderes Programm schreibt in diese Pipeline",
           "another program is writing this pipe"},
     Entry{Msg::DanglingLink,
           "eine symbolische Verknüpfung auf eine fehlende Datei",

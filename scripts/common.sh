@@ -44,3 +44,17 @@ start_xvfb() {
     rm -f "$fifo"
     export DISPLAY=":$number"
 }
+
+# The German and English locales and the dictionaries that the language tests judge
+# messages by; the locales are generated once, where they are missing.
+ensure_locales() {
+    ensure_packages locales hunspell hunspell-de-de hunspell-en-us
+    local sudo=() missing=0 name
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    for name in de_DE en_US; do
+        grep -qx "$name.utf8" < <(locale -a) && continue
+        "${sudo[@]}" sed -i "s/^# *\($name.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+        missing=1
+    done
+    [ "$missing" -eq 0 ] || "${sudo[@]}" locale-gen
+}

@@ -12,7 +12,10 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,8 +34,11 @@
 #include <clocale>
 #include <csignal>
 #include <fstream>
+#include <functional>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -471,9 +477,10 @@ class MainWindowTest : public QObject {
         QCOMPARE(inks.size(), 8);
         const int darkest = *std::max_element(inks.begin(), inks.end());
         for (const int ink : inks) {
-            QVERIFY2(ink * 2 >= darkest, qPrintable(QStringLiteral("a stem of %1 ink beside one of %2")
-                                                        .arg(ink)
-                                                        .arg(darkest)));
+            QVERIFY2(
+                ink * 2 >= darkest,
+                qPrintable(
+                    QStringLiteral("a stem of %1 ink beside one of %2").arg(ink).arg(darkest)));
         }
     }
 
@@ -964,6 +971,116 @@ class MainWindowTest : public QObject {
         // The tests run in the C locale, whose texts are English.
         QCOMPARE(text, QStringLiteral("out of memory."));
         QVERIFY(details.isEmpty());
+    }
+
+    // Each failure the window reports gives its reason as the details. Where
+    // TARVANEL_WINDOW_FAILURES names a file, each case's report text and details go there
+    // as a line of JSON, for the languages' judge (languages_test.py), which runs this in
+    // each language and as an ordinary user.
+    void reportsEachFailureWithItsReason() {
+#ifdef _WIN32
+        QSKIP("the failures are made with POSIX files");
+#else
+        struct Case {
+            const char* name;
+            std::string data, page;
+            bool dataFails;
+            std::function<bool()> prepare; // false where the case cannot be made here
+        };
+        const std::string cli = VESKADEL_CLI;
+        std::string loop;
+        for (const auto& entry : std::filesystem::directory_iterator("/dev")) {
+            if (entry.path().filename().string().starts_with("loop") && entry.is_block_file()) {
+                loop = entry.path().string();
+                break;
+            }
+        }
+        const bool root = ::geteuid() == 0;
+        const std::string nav = dir->file("nav.txt");
+        const std::string page = dir->file("seite.htm");
+        const std::vector<Case> cases{
+            {"missing data file", dir->file("fehlt.txt"), page, true, {}},
+            {"a folder as the data", dir->file("ordner"), page, true, {}},
+            {"a folder as the page", nav, dir->file("ordner"), false, {}},
+            {"a dangling link as the page", nav, dir->file("weg.htm"), false, {}},
+            {"a block device as the page", nav, loop, false, [&] { return !loop.empty(); }},
+            {"a FIFO with no reader as the page", nav, dir->file("leser.htm"), false,
+             [&] { return ::mkfifo(dir->file("leser.htm").c_str(), 0600) == 0; }},
+            {"two converters writing one FIFO", nav, dir->file("rohr.htm"), false,
+             [&] { return ::mkfifo(dir->file("rohr.htm").c_str(), 0600) == 0; }},
+            {"a page in a folder the user may not write", nav, dir->file("zu/seite.htm"), false,
+             [&] {
+                 std::filesystem::create_directory(dir->file("zu"));
+                 return ::chmod(dir->file("zu").c_str(), 0555) == 0 && !root;
+             }},
+            {"a page of mode 0444", nav, dir->file("offen.htm"), false,
+             [&] {
+                 WriteBytes(dir->file("offen.htm"), "alt\n");
+                 return ::chmod(dir->file("offen.htm").c_str(), 0444) == 0 && !root;
+             }},
+            {"the data file held by another writer", nav, page, true, {}},
+            {"the settings file as the page", nav, settings().path, false, {}},
+        };
+        QFile record(qEnvironmentVariable("TARVANEL_WINDOW_FAILURES"));
+        QVERIFY(record.fileName().isEmpty() || record.open(QIODevice::WriteOnly));
+        std::filesystem::create_directory(dir->file("ordner"));
+        std::filesystem::create_symlink("nirgends/seite.htm", dir->file("weg.htm"));
+        // More page than a pipe holds, so that a converter writing a pipe waits for its
+        // reader.
+        std::string big;
+        for (int n = 0; n < 20000; ++n) {
+            big += "<ITEM Eintrag " + std::to_string(n) + ",|seite.html|>\n";
+        }
+        WriteBytes(nav, big);
+        for (const Case& c : cases) {
+            if (c.prepare && !c.prepare()) {
+                qInfo("skipped %s: it cannot be made here", c.name);
+                continue;
+            }
+            dialogs = RecordingDialogs();
+            TForm1 form(settings(), &dialogs);
+            child<QLineEdit>(form, "Eingabe")->setText(q(c.data));
+            child<QLineEdit>(form, "Ausgabe")->setText(q(c.page));
+            QProcess other;
+            int reader = -1;
+            if (c.name == std::string_view("two converters writing one FIFO")) {
+                // The converter fills the pipe and waits for the reader while the window
+                // comes to write it.
+                reader = ::open(c.page.c_str(), O_RDONLY | O_NONBLOCK);
+                other.start(q(cli), {QStringLiteral("--no-settings"), q(nav), q(c.page)});
+                QVERIFY(reader >= 0 && other.waitForStarted());
+                pollfd ready{reader, POLLIN, 0};
+                QVERIFY2(::poll(&ready, 1, 30000) == 1, "the converter wrote nothing");
+            } else if (c.name == std::string_view("the data file held by another writer")) {
+                other.start(QStringLiteral("flock"),
+                            {QStringLiteral("--exclusive"), q(nav), QStringLiteral("sh"),
+                             QStringLiteral("-c"), QStringLiteral("echo held; read line")});
+                QVERIFY(other.waitForReadyRead(30000));
+                QCOMPARE(other.readLine(), QByteArray("held\n"));
+            }
+            QVERIFY(createHtml(form));
+            if (reader >= 0) {
+                char buffer[1 << 16];
+                ::fcntl(reader, F_SETFL, 0);
+                while (::read(reader, buffer, sizeof buffer) > 0) {
+                }
+                ::close(reader);
+            }
+            other.closeWriteChannel();
+            QVERIFY(other.state() == QProcess::NotRunning || other.waitForFinished(30000));
+            QVERIFY2(dialogs.reports.size() == 1, c.name);
+            QVERIFY2(!dialogs.details[0].isEmpty(), c.name);
+            const QString text = dialogs.reports[0].section(QStringLiteral(" | "), 1);
+            QVERIFY2(text.startsWith(QStringLiteral("Datei ")), c.name);
+            if (record.isOpen()) {
+                const QJsonObject line{{QStringLiteral("case"), QString::fromLatin1(c.name)},
+                                       {QStringLiteral("name"), q(c.dataFails ? c.data : c.page)},
+                                       {QStringLiteral("text"), text},
+                                       {QStringLiteral("details"), dialogs.details[0]}};
+                record.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+            }
+        }
+#endif
     }
 
     // A path pasted with the line break it was copied with loses the break.
