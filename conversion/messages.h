@@ -45,6 +45,7 @@ enum class Msg {
     AttributesUnreadable,
     AttributeNotLeftOut,
     AttributeNotKept,
+    ModeNotKept,
     CannotLock,
     LockWaitEnded,
     IsDataFile,

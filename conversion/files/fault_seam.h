@@ -24,6 +24,7 @@ enum class Call {
     Lock,            // locking a file written in place
     Chown,           // keeping the old file's owner and group
     SetAttribute,    // keeping the old file's extended attributes
+    Chmod,           // keeping the old file's mode
     CopyRead,        // reading the new content back to copy it in place
     Count
 };

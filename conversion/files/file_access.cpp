@@ -386,10 +386,16 @@ Status KeepAccessOf(const sys::Target& target, const sys::Handle& file) {
         }
     }
     // A file system that keeps no modes (FAT) gives every file the mount's, as the
-    // shell's new file gets.
+    // shell's new file gets. Anywhere else a mode that cannot be set would leave the page
+    // private: it is written in place then, which keeps its mode.
     const Status set = sys::SetMode(file, mode);
-    return set || set.outcome == Outcome::NotSupported || set.outcome == Outcome::Denied ? Status{}
-                                                                                         : set;
+    if (set || set.outcome == Outcome::NotSupported) {
+        return {};
+    }
+    if (FileFacts now; sys::FactsOf(file, now) && now.mode == mode) {
+        return {};
+    }
+    return set.outcome == Outcome::Denied ? Refusal(Outcome::Denied, Msg::ModeNotKept) : set;
 }
 
 // ---- Contents ------------------------------------------------------------------------

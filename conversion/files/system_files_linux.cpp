@@ -434,7 +434,8 @@ Status SetOwner(const Handle& file, std::uint32_t owner, std::uint32_t group) {
 }
 
 Status SetMode(const Handle& file, std::uint32_t mode) {
-    return doneIf(::fchmod(fdOf(file), static_cast<mode_t>(mode)) == 0);
+    return doneIf(!planned(TARVANEL_FAULT(Chmod)) &&
+                  ::fchmod(fdOf(file), static_cast<mode_t>(mode)) == 0);
 }
 
 Status AttributeNames(const Handle& file, std::string& names) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <set>
 #include <thread>
@@ -294,6 +295,28 @@ TEST(OutputFile, FailsCleanlyWhereTheSystemFails) {
             EXPECT_FALSE(std::filesystem::exists(page)) << c.what;
         }
         EXPECT_EQ(dir.entryCount(), c.existing ? 1u : 0u) << c.what;
+    }
+}
+
+// A mode that cannot be given to the new file (a security module refuses the change) is
+// no reason to replace the page with a file that others may not read: the page keeps
+// its mode, written in place where the replacement cannot keep it.
+TEST(OutputFile, KeepsTheModeWhereItCannotBeSet) {
+    using faults::Call;
+    for (const int error : {EACCES, EPERM, EROFS}) {
+        TempDir dir;
+        const std::string page = dir.file("page.htm");
+        WriteBytes(page, "old page");
+        ASSERT_EQ(::chmod(page.c_str(), 0644), 0);
+        faults::Inject(Call::Chmod, error);
+        const std::string failure = ReplaceWith(page, "new page");
+        faults::Clear();
+        struct stat st {};
+        ASSERT_EQ(::stat(page.c_str(), &st), 0);
+        EXPECT_EQ(failure, "") << std::strerror(error);
+        EXPECT_EQ(ReadBytes(page), "new page") << std::strerror(error);
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << std::strerror(error);
+        EXPECT_EQ(dir.entryCount(), 1u) << std::strerror(error);
     }
 }
 
