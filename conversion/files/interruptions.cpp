@@ -11,7 +11,8 @@ namespace {
 std::atomic<int> holders{0};
 std::atomic<int> waiting{0}; // the signal that came while held, or 0
 
-static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free atomics");
+static_assert(std::atomic<int>::is_always_lock_free,
+              "the handler may only touch lock-free atomics");
 
 [[noreturn]] void endNow(int signal) noexcept {
     RemovePendingFiles();

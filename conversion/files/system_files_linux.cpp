@@ -234,8 +234,12 @@ Status OpenTarget(const std::string& path, Target& target) {
     }
     target.file =
         Handle(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+    if (!target.file) {
+        // What the first open found is no longer reachable by that name.
+        return errno == ENOENT ? Status{Outcome::Changed, ENOENT, {}, {}} : lastFailed();
+    }
     struct stat st {};
-    if (!target.file || ::fstat(fdOf(target.file), &st) != 0) {
+    if (::fstat(fdOf(target.file), &st) != 0) {
         return lastFailed();
     }
     target.facts = factsOf(st);

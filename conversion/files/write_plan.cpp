@@ -184,7 +184,8 @@ struct Destination::State {
         if (replaced.outcome == Outcome::Changed) {
             refuse(Text(Msg::NameTakenWhileWritten));
         }
-        if (replaced.outcome != Outcome::Denied) {
+        // Where naming the file closed it, its content can no longer be copied in place.
+        if (replaced.outcome != Outcome::Denied || !temp.handle()) {
             refuse(ReasonOf(replaced));
         }
         // A sticky folder lets nobody but the owner replace a file, though others may
