@@ -20,9 +20,14 @@ ensure_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libgl-dev fonts-liberation)
+BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libgl-dev fonts-liberation)
 PACKAGE_PACKAGES=(desktop-file-utils appstream appstream-util lintian dpkg-dev man-db imagemagick)
-TEST_PACKAGES=(googletest acl libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils imagemagick xclip weston qt6-wayland)
+TEST_PACKAGES=(googletest acl libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils imagemagick xclip weston qt6-wayland python3)
+# The judges: Chromium for the pages, fusefat for FAT, and MinGW, Wine and wixl for the
+# Windows build (Qt for MinGW: scripts/build-qt-windows.sh).
+BROWSER_PACKAGES=(chromium)
+FAT_PACKAGES=(dosfstools fusefat)
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine wixl python3-pefile ninja-build dpkg-dev xz-utils ca-certificates)
 
 # Makes a temporary folder $work and starts Xvfb on a free display; both go on exit.
 xvfb_workspace() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Remakes the 32x32, 16-colour program icon and the square desktop icons from the
 # portrait drawing, and the portrait's images for a window without Qt SVG. Needs
-# librsvg2-bin, imagemagick and the window's tests built in build/test; the results are
+# librsvg2-bin, imagemagick and the window's tests built in build/dev (the dev preset); the results are
 # kept in the repository.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -25,5 +25,5 @@ done
 
 # The portrait as Qt SVG draws it, at 1x and 2x, for a window built without Qt SVG; the
 # window's tests check that the images and the drawing agree.
-QT_QPA_PLATFORM=offscreen TARVANEL_MAKE_PORTRAIT_IMAGES=1 "$root/build/test/bin/ui_tests" \
+QT_QPA_PLATFORM=offscreen TARVANEL_MAKE_PORTRAIT_IMAGES=1 "$root/build/dev/bin/ui_tests" \
     drawsTheSamePortraitFromEitherSource

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Makes what a Windows user gets from the Windows build (scripts/test-windows.sh builds
-# it): an installer, Tarvanel-VERSION-x64.msi (wixl, from data/tarvanel.wxs), and a
+# Makes what a Windows user gets from the Windows build (cmake --build --preset
+# windows): an installer, Tarvanel-VERSION-x64.msi (wixl, from data/tarvanel.wxs), and a
 # portable Tarvanel-VERSION-x64.zip of the same stripped programs with the licence and
 # a read-me. Both go into BUILD/packages/, and their paths are printed last.
 # Argument: the Windows build folder (build/windows).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-ensure_packages wixl cmake python3
+command -v wixl > /dev/null || { echo "wixl is missing (Debian package wixl)" >&2; exit 1; }
 build=$(cd "${1:-$TARVANEL_ROOT/build/windows}" && pwd)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 name="Tarvanel-$version-x64"

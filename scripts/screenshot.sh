@@ -3,7 +3,7 @@
 # build/screenshots/window-2x.png with Qt's scaling at 2x,
 # build/screenshots/open-dialog.png, the file dialog of the first "Browse...", which
 # speaks the platform's German, and docs/window-windows.png, the Windows window under
-# Wine, where build/windows/bin/veskadel.exe is built (scripts/test-windows.sh). Needs a
+# Wine, where build/windows/bin/veskadel.exe is built (the windows preset). Needs a
 # built veskadel.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -54,7 +54,7 @@ shoot_windows() {
     work=$(mktemp -d)
     start_xvfb
     cp "$root/build/windows/bin/veskadel.exe" "$work/veskadel.exe"
-    # With Wine's own fonts only, as scripts/test-windows.sh set the prefix up.
+    # With Wine's own fonts only, as the Windows tests set the prefix up (tests/windows/wine_session.sh).
     (cd "$work" && env -u QT_QPA_PLATFORM WINEPREFIX="$root/build/windows/wineprefix" \
         WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d" \
         FONTCONFIG_FILE="$root/build/windows/no-fonts.conf" wine ./veskadel.exe) &

@@ -389,7 +389,7 @@ TEST_F(Interrupted, CtrlBreakLeavesTheOldPageAndNoTemporaryFile) {
     Handle input;
     ASSERT_TRUE(startRun(child, input, CREATE_NEW_PROCESS_GROUP));
     if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, child->id())) {
-        // Wine delivers Ctrl-C alone, as SIGINT; scripts/test-windows.sh sends that.
+        // Wine delivers Ctrl-C alone, as SIGINT; tests/windows/signals.sh sends that.
         GTEST_SKIP() << "this system delivers no Ctrl-Break: error " << ::GetLastError();
     }
     EXPECT_EQ(child->wait(), static_cast<DWORD>(128 + SIGBREAK));

@@ -6,6 +6,7 @@ end alike: whether the write succeeded, the page's bytes, owner, group, mode, AC
 extended attributes, and the folder's names (nothing left behind).
 
 Usage: access_against_shell.py VESKADEL_CLI [CASES] [SEED]   (as root; exit 77 otherwise)
+CASES and SEED default to ACCESS_CASES (400) and ACCESS_SEED (1) of the environment.
 """
 import os
 import random
@@ -126,8 +127,8 @@ def main():
         print("SKIP: needs root to set up other users' files, attributes and folder flags")
         return 77
     cli = os.path.abspath(sys.argv[1])
-    cases = int(sys.argv[2]) if len(sys.argv) > 2 else 240
-    seed = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+    cases = int(sys.argv[2] if len(sys.argv) > 2 else os.environ.get("ACCESS_CASES", 400))
+    seed = int(sys.argv[3] if len(sys.argv) > 3 else os.environ.get("ACCESS_SEED", 1))
     rng = random.Random(seed)
     base = tempfile.mkdtemp(prefix="tarvanel-access-", dir="/var/tmp")
     os.chmod(base, 0o755)

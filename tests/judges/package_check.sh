@@ -2,12 +2,19 @@
 # Builds the package as a distribution would (hardening flags from dpkg-buildflags,
 # prefix /usr), installs it into a DESTDIR and checks that every file is there, validates
 # the desktop entry and, strictly, the metainfo, makes the .deb with cpack, lists its
-# contents and Depends, and runs lintian, which must report no error or warning.
+# contents and Depends, and runs lintian, which must report no error or warning. Exits 77
+# (skipped), with the reason, where a tool it needs is missing.
+# Usage: package_check.sh SOURCE-FOLDER BUILD-FOLDER
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
-cd "$TARVANEL_ROOT"
-build=build/package
+cd "$1"
+build=$2
+for tool in dpkg-buildflags dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli appstream-util \
+    lintian identify man cpack; do
+    if ! command -v "$tool" > /dev/null; then
+        echo "SKIP: $tool is not installed (scripts/test.sh installs the package tools)"
+        exit 77
+    fi
+done
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \

@@ -2,10 +2,20 @@
 # Drives the real window under Xvfb with xdotool, as a person would: types the paths
 # and a header, presses "Create HTML", closes the message with Enter, then starts the
 # program again and checks that the header and footer came back exactly.
+# Exits 77 (skipped), with the reason, where a tool it needs is missing.
+# Usage: drive_window.sh VESKADEL
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 root=$TARVANEL_ROOT
-exe="${1:-$root/build/release/bin/veskadel}"
+exe=$(realpath "$1")
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" > /dev/null; then
+        echo "SKIP: $tool is not installed (scripts/test.sh installs it)"
+        exit 77
+    fi
+done
+# The window on X11, not on the platform the other tests choose.
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 xvfb_workspace
 cp "$exe" "$work/veskadel"
 cp "$root/examples/navigation.txt" "$work/nav.txt"

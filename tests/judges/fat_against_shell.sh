@@ -2,17 +2,25 @@
 # Pages on a FAT file system, as on a USB stick, judged against the shell: a FAT image is
 # mounted through fusefat, and a new page and a replacement written by veskadel-cli must
 # be what `cat page > FILE` leaves in a twin folder there: the same bytes and the same
-# mode, owner and group, and nothing else in the folder. Mounting needs root and
-# /dev/fuse; without them the test says so and is skipped.
-# bash scripts/test-fat.sh [VESKADEL-CLI]
+# mode, owner and group, and nothing else in the folder. Mounting needs root, /dev/fuse,
+# fusefat and mkfs.vfat; without them the test says so and is skipped (exit 77).
+# Usage: fat_against_shell.sh VESKADEL-CLI
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-cli=$(realpath "${1:-$TARVANEL_ROOT/build/test/bin/veskadel-cli}")
-if [ "$(id -u)" -ne 0 ] || [ ! -c /dev/fuse ]; then
-    echo "FAT: skipped, mounting a file system needs root and /dev/fuse"
-    exit 0
+cli=$(realpath "$1")
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP: mounting a FAT image through fusefat needs root"
+    exit 77
 fi
-ensure_packages dosfstools fusefat
+if [ ! -c /dev/fuse ]; then
+    echo "SKIP: there is no /dev/fuse"
+    exit 77
+fi
+for tool in fusefat mkfs.vfat; do
+    if ! command -v "$tool" > /dev/null; then
+        echo "SKIP: $tool is not installed (Debian packages fusefat and dosfstools)"
+        exit 77
+    fi
+done
 work=$(mktemp -d)
 mnt="$work/mnt"
 mkdir "$mnt"

@@ -7,15 +7,26 @@
 # target, on a new set-up, takes a chosen file's path with backslashes from the
 # system's save dialog and writes a header line entered there in code page 1252 into
 # the page and into the settings under %APPDATA%; and the silent uninstall leaves
-# nothing but those settings. Run by scripts/test-windows.sh, with its WINEPREFIX, wineserver and display.
+# nothing but those settings. It runs in the Windows tests' Wine session
+# (wine_session.sh), on its display. Exits 77 (skipped), with the reason, where a tool
+# is missing.
 # Argument: the Windows build folder. SHOTS, when set, names a folder for pictures of
 # the window and of the save dialog.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/window-driving.sh"
-ensure_packages wixl python3-pefile xdotool xclip imagemagick
-build=$(cd "${1:-$TARVANEL_ROOT/build/windows}" && pwd)
-: "${WINEPREFIX:?the Wine prefix of scripts/test-windows.sh}" "${DISPLAY:?a display}"
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/../../scripts/common.sh"
+source "$here/../support/window_driving.sh"
+source "$here/wine_environment.sh"
+need_tools wixl xdotool xclip import
+if ! /usr/bin/python3 -c 'import pefile' 2> /dev/null; then
+    echo "SKIP: Python's pefile is not installed (Debian package python3-pefile)"
+    exit 77
+fi
+build=$(cd "$1" && pwd)
+wine_environment "$build"
+: "${DISPLAY:?the display of the Wine session (wine_session.sh start)}"
+# The window on Wine's own window system, as a Windows user gets it.
+unset QT_QPA_PLATFORM QT_SCALE_FACTOR
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 mapfile -t made < <(bash "$TARVANEL_ROOT/scripts/package-windows.sh" "$build" | tail -n 2)

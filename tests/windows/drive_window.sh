@@ -5,19 +5,26 @@
 # Windows window must say "HTML created!" and write the same page and veskadel.ini as the
 # Linux one, the settings beside itself in a folder named Σύνολο. It then copies the
 # information panel's three links through their popups.
-# Arguments: veskadel.exe and the Linux veskadel; WINEPREFIX names Wine's prefix.
+# It runs on the display of the Windows tests' Wine session (wine_session.sh), where
+# Wine's desktop is. Exits 77 (skipped), with the reason, where a tool or the Linux
+# window is missing.
+# Usage: drive_window.sh WINDOWS-BUILD VESKADEL.EXE LINUX-VESKADEL
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/window-driving.sh"
-windows_exe=${1:-$TARVANEL_ROOT/build/windows/bin/veskadel.exe}
-linux_exe=${2:-$TARVANEL_ROOT/build/test/bin/veskadel}
-# The caller's display, where Wine's desktop already is, or one of its own.
-if [ -n "${DISPLAY:-}" ]; then
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
-else
-    xvfb_workspace
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/../../scripts/common.sh"
+source "$here/../support/window_driving.sh"
+source "$here/wine_environment.sh"
+build=$1 windows_exe=$2 linux_exe=$3
+need_tools xdotool xclip
+if [ ! -x "$linux_exe" ]; then
+    echo "SKIP: the Linux build's $linux_exe is not there (cmake --build --preset dev)"
+    exit 77
 fi
+wine_environment "$build"
+: "${DISPLAY:?the display of the Wine session (wine_session.sh start)}"
+work=$(mktemp -d)
+app=
+trap '[ -z "$app" ] || kill "$app" 2> /dev/null || true; rm -rf "$work"' EXIT
 # The platform's own window system on both sides, and no Qt scaling from the caller.
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR
 

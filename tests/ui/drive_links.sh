@@ -2,10 +2,20 @@
 # Works a link of the information panel under Xvfb with the real pointer: hovering turns
 # it red, a click hands its address to xdg-open, and the popup copies it. A stand-in
 # xdg-open records the address instead of starting a browser. Needs xclip.
+# Exits 77 (skipped), with the reason, where a tool it needs is missing.
+# Usage: drive_links.sh VESKADEL
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 root=$TARVANEL_ROOT
-exe="${1:-$root/build/release/bin/veskadel}"
+exe=$(realpath "$1")
+for tool in Xvfb xdotool xclip import; do
+    if ! command -v "$tool" > /dev/null; then
+        echo "SKIP: $tool is not installed (scripts/test.sh installs it)"
+        exit 77
+    fi
+done
+# The window on X11, not on the platform the other tests choose.
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 xvfb_workspace
 mkdir "$work/bin"
 printf '#!/bin/sh\necho "$1" >> %s/opened\n' "$work" > "$work/bin/xdg-open"
