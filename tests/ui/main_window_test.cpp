@@ -879,11 +879,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(dialogs.reports.size(), 1);
         QVERIFY(dialogs.reports[0].endsWith(QStringLiteral(" | Datei ") + output +
                                             QStringLiteral(" kann nicht erstellt werden.")));
-#ifdef _WIN32
-        QCOMPARE(dialogs.details, QStringList{QStringLiteral("sie ist die Datendatei")});
-#else
+        // The tests' language is English, on every system.
         QCOMPARE(dialogs.details, QStringList{QStringLiteral("it is the data file")});
-#endif
         QVERIFY(dialogs.informations.isEmpty());
         QCOMPARE(ReadBytes(dir->file("nav.txt")), text);
         QVERIFY(!std::filesystem::exists(settings().path));
