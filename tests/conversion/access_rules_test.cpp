@@ -1,5 +1,5 @@
 // What a replaced page is left with, judged against the shell's `cat new > page` in a
-// twin folder set up alike, and which names a run removes. The page is written as a new
+// twin folder set up alike, and which names a run takes or removes. The page is written as a new
 // file and then given the old file's access, so these are the rules that the new file
 // must follow to end as the old one would: set-id bits, which a write by a user without
 // CAP_FSETID clears; a file capability, which any write takes away; and a folder's
@@ -212,6 +212,19 @@ TEST(OutputFile, LeavesAFileThatTookItsTemporaryNameToItsOwner) {
         std::filesystem::remove(hidden);
         EXPECT_EQ(dir.entryCount(), 1u) << when;
     }
+}
+
+// A link to nowhere is refused as the page is opened, before any of it is made, as
+// Destination decides at open; nothing is made where it points.
+TEST(OutputFile, RefusesALinkToNowhereAsItIsOpened) {
+    TempDir dir;
+    const std::string link = dir.file("page.htm");
+    const std::string missing = dir.file("missing.htm");
+    std::filesystem::create_symlink(missing, link);
+    EXPECT_THROW(OutputFile out(link), FileError);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(dir.entryCount(), 1u);
 }
 
 #endif
