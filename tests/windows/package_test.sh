@@ -25,6 +25,8 @@ fi
 build=$(cd "$1" && pwd)
 wine_environment "$build"
 : "${DISPLAY:?the display of the Wine session (wine_session.sh start)}"
+# The window on Wine's own window system, as a Windows user gets it.
+unset QT_QPA_PLATFORM QT_SCALE_FACTOR
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 mapfile -t made < <(bash "$TARVANEL_ROOT/scripts/package-windows.sh" "$build" | tail -n 2)
