@@ -84,6 +84,20 @@ HANDLE look(const std::wstring& path) {
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// What the system says of a path's attributes, with the path as the wide calls take it.
+Status attributesOf(const std::string& path, std::wstring& wide, DWORD& attributes) {
+    if (!ToWide(path, wide)) {
+        return lastFailed();
+    }
+    attributes = ::GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES ? Status{} : lastFailed();
+}
+
+FileId idOf(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwVolumeSerialNumber,
+            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 // Marks an open file to be removed by the system when its last handle is closed,
 // however the process ends, or takes that mark back.
 bool removeOnClose(HANDLE h, bool remove) {
@@ -128,8 +142,7 @@ Status FactsOf(const Handle& file, FileFacts& facts) {
     }
     facts.kind =
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Folder : FileKind::Regular;
-    facts.id = {info.dwVolumeSerialNumber,
-                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    facts.id = idOf(info);
     facts.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     facts.links = info.nNumberOfLinks;
     facts.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
@@ -138,12 +151,9 @@ Status FactsOf(const Handle& file, FileFacts& facts) {
 
 Status FactsOfPath(const std::string& path, FileFacts& facts) {
     std::wstring wide;
-    if (!ToWide(path, wide)) {
-        return lastFailed();
-    }
-    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return lastFailed();
+    DWORD attributes = 0;
+    if (Status found = attributesOf(path, wide, attributes); !found) {
+        return found;
     }
     facts = FileFacts();
     facts.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Folder : FileKind::Regular;
@@ -156,8 +166,7 @@ Status IdOf(const Handle& file, FileId& id) {
     if (!::GetFileInformationByHandle(handleOf(file), &info)) {
         return lastFailed();
     }
-    id = {info.dwVolumeSerialNumber,
-          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    id = idOf(info);
     return {};
 }
 
@@ -226,12 +235,9 @@ void WaitUntilReady(const Handle&, bool) noexcept {
 
 Status OpenTarget(const std::string& path, Target& target) {
     std::wstring wide;
-    if (!ToWide(path, wide)) {
-        return lastFailed();
-    }
-    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return lastFailed();
+    DWORD attributes = 0;
+    if (Status found = attributesOf(path, wide, attributes); !found) {
+        return found;
     }
     // Looked at without access, which no other program's sharing can refuse: a device
     // such as NUL, or a pipe, is written as a stream.
