@@ -297,8 +297,18 @@ Status RemoveIfHolds(const sys::Place& place, const std::string& name, const sys
     return sys::RemoveName(place, name);
 }
 
+Status StillHolds(const sys::Place& place, const sys::Target& target) {
+    return holds(place, place.name, target.facts.id)
+               ? Status{}
+               : Refusal(Outcome::Changed, Msg::NameTakenWhileWritten);
+}
+
 Status Replace(const sys::Place& place, const std::string& from, const sys::Target& target,
                const sys::FileId& fromId) {
+    // A file that took the name before is not displaced, even for a moment.
+    if (Status held = StillHolds(place, target); !held) {
+        return held;
+    }
     // The two names are exchanged, so that the old file is replaced only while its name
     // still holds it. If another file had taken the name, the names are exchanged again
     // until the hidden name holds either the old file, which is then removed as a rename
@@ -322,10 +332,7 @@ Status Replace(const sys::Place& place, const std::string& from, const sys::Targ
     if (exchanged.outcome != Outcome::NotSupported) {
         return exchanged;
     }
-    // A file system that cannot exchange names: checked, then renamed over.
-    if (!holds(place, place.name, target.facts.id)) {
-        return Refusal(Outcome::Changed, Msg::NameTakenWhileWritten);
-    }
+    // A file system that cannot exchange names: checked as above, then renamed over.
     return sys::RenameOver(place, from);
 }
 

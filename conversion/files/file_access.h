@@ -56,12 +56,30 @@ Status PrepareStream(sys::Target& target);
 
 // Removes name from place's folder if it still holds the file id names (Changed if not).
 Status RemoveIfHolds(const sys::Place& place, const std::string& name, const sys::FileId& id);
+// Whether place's name still holds the target (Changed if not).
+Status StillHolds(const sys::Place& place, const sys::Target& target);
 // Puts from (the file fromId) in place of the target, which place's name must still
 // hold (Changed when it does not; nothing is replaced then). Denied: the system refuses
 // replacing, though the target may still be written in place. The old file is gone
 // afterwards, and no file but the old one is ever removed.
 Status Replace(const sys::Place& place, const std::string& from, const sys::Target& target,
                const sys::FileId& fromId);
+// Lets go of a file's lock when it ends, where it was taken.
+class LockHeld {
+  public:
+    LockHeld(const sys::Handle& file, bool locked) : file_(file), locked_(locked) {}
+    LockHeld(const LockHeld&) = delete;
+    LockHeld& operator=(const LockHeld&) = delete;
+    ~LockHeld() {
+        if (locked_) {
+            sys::Unlock(file_);
+        }
+    }
+
+  private:
+    const sys::Handle& file_;
+    bool locked_;
+};
 // Gives file the target's owner, group, permissions and extended attributes, as the
 // shell's write leaves them; Denied, with why, where that cannot be done exactly.
 Status KeepAccessOf(const sys::Target& target, const sys::Handle& file);

@@ -128,6 +128,9 @@ extern const bool kDeviceNamesInEveryFolder;
 // The extended attribute that any write of a file takes away (a file capability); empty
 // where there is none.
 extern const char kAttributeDroppedByWrites[];
+// Whether a folder's two names can be exchanged in one step (ExchangeNames), so that
+// writers of one page may each see the other's new file under the page's name for a moment.
+extern const bool kNamesExchange;
 
 // ---- Reading -------------------------------------------------------------------------
 

@@ -179,6 +179,7 @@ const char kFolderSeparators[] = "/";
 const char kFolderEnds[] = "/";
 const bool kDeviceNamesInEveryFolder = false;
 const char kAttributeDroppedByWrites[] = "security.capability";
+const bool kNamesExchange = true;
 
 // ---- Reading -------------------------------------------------------------------------
 

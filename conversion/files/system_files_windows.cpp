@@ -182,6 +182,7 @@ const char kFolderSeparators[] = "\\";
 const char kFolderEnds[] = "\\/:";
 const bool kDeviceNamesInEveryFolder = true;
 const char kAttributeDroppedByWrites[] = "";
+const bool kNamesExchange = false;
 
 // ---- Reading -------------------------------------------------------------------------
 

@@ -19,6 +19,10 @@ using access::ReasonOf;
 using sys::Outcome;
 using sys::Status;
 
+// How often a file is opened again whose name another writer gave to its new file
+// meanwhile.
+constexpr int kOpenTries = 10;
+
 enum class Plan {
     NewFile,     // a private temporary file beside it takes the free name at commit
     Replacement, // the same, put in place of the existing file, which keeps its access
@@ -34,29 +38,44 @@ struct Destination::State {
     Accept accept = Accept::Any;
     Plan plan = Plan::NewFile;
     sys::Target target;
-    sys::Place place;   // the target's folder and name
-    sys::Place scratch; // where an in-place copy's content waits, when not beside it
+    sys::Place place;    // the target's folder and name
+    sys::Place scratch;  // where an in-place copy's content waits, when not beside it
+    bool placed = false; // whether place names the target, so that a copy in place can
+                         // see that the name still holds it
     TemporaryFile temp;
     bool synced = false; // whether the commit waits for the disk
 
     State(const std::string& given, Accept what) : path(given), accept(what) {
-        require(access::OpenTarget(path, target));
-        switch (target.kind) {
-        case sys::TargetKind::Missing:
-            require(access::PlaceOf(path, target, place));
-            require(temp.make(place, place.name, sys::Access::AsNewFile));
-            plan = Plan::NewFile;
-            return;
-        case sys::TargetKind::Stream:
-            if (accept == Accept::WholeRegularFile) {
-                refuse(Text(Msg::NotRegularFile));
+        for (int tries = 1;; ++tries) {
+            const sys::FileId before = target.facts.id;
+            require(access::OpenTarget(path, target));
+            switch (target.kind) {
+            case sys::TargetKind::Missing:
+                require(access::PlaceOf(path, target, place));
+                require(temp.make(place, place.name, sys::Access::AsNewFile));
+                plan = Plan::NewFile;
+                return;
+            case sys::TargetKind::Stream:
+                if (accept == Accept::WholeRegularFile) {
+                    refuse(Text(Msg::NotRegularFile));
+                }
+                require(access::PrepareStream(target));
+                plan = Plan::Stream;
+                return;
+            case sys::TargetKind::File:
+                break;
             }
-            require(access::PrepareStream(target));
-            plan = Plan::Stream;
-            return;
-        case sys::TargetKind::File:
-            planExisting();
-            return;
+            const Status found = access::PlaceOf(path, target, place);
+            // Another writer's page took the name since it was opened: that one is the
+            // page now. (Where the name holds another file every time, the file opened
+            // is written in place.)
+            if (found.outcome != Outcome::Changed || (tries > 1 && target.facts.id == before)) {
+                planExisting(found);
+                return;
+            }
+            if (tries == kOpenTries) {
+                refuse(Text(Msg::NameTakenWhileOpened));
+            }
         }
     }
 
@@ -68,11 +87,12 @@ struct Destination::State {
         sys::IdOf(target.file, target.facts.id);
     }
 
-    void planExisting() {
-        if (const Status found = access::PlaceOf(path, target, place); !found) {
+    void planExisting(const Status& found) {
+        if (!found) {
             planInPlace(Text(Msg::FolderNotFound, {ReasonOf(found)}));
             return;
         }
+        placed = true;
         if (const Status allowed = access::AllowsReplacement(place); !allowed) {
             planInPlace(ReasonOf(allowed));
             return;
@@ -118,7 +138,7 @@ struct Destination::State {
             break;
         case Plan::Replacement:
             syncIf(temp.handle());
-            if (keepAccess() && replace()) {
+            if (keepAccess() && replace(keepWaiting)) {
                 syncFolderIf();
             } else {
                 copyIn(keepWaiting);
@@ -171,7 +191,13 @@ struct Destination::State {
 
     // Puts the temporary file in the target's place; false where the system refuses the
     // replacement but lets the file be written, so that it is written in place.
-    bool replace() {
+    bool replace(const std::function<bool()>& keepWaiting) {
+        // Where names are exchanged, the writers of one file take turns at it, as for a
+        // copy in place, so that of those that opened it, one replaces it and the
+        // others find it replaced; and one that opened this run's new file in the moment
+        // it has the name waits until this run knows whether it stays. Where the system
+        // takes no locks, the names are exchanged all the same.
+        const access::LockHeld locked(target.file, sys::kNamesExchange && lockTarget(keepWaiting));
         Status replaced;
         {
             // The few calls that swap the names are never cut in the middle.
@@ -201,23 +227,17 @@ struct Destination::State {
     // part copied is freed in the temporary file, so that the copy needs room for one
     // page, as a shell's ">" does.
     void copyIn(const std::function<bool()>& keepWaiting) {
-        for (;;) {
-            const Status locked = sys::TryLock(target.file);
-            if (locked) {
-                break;
-            }
-            if (locked.outcome != Outcome::Exists && locked.outcome != Outcome::Interrupted) {
-                refuse(Text(Msg::CannotLock, {ReasonOf(locked)}));
-            }
-            if (keepWaiting && !keepWaiting()) {
-                refuse(Text(Msg::LockWaitEnded));
-            }
-            sys::Pause();
+        if (const Status locked = lockTarget(keepWaiting); !locked) {
+            refuse(Text(Msg::CannotLock, {ReasonOf(locked)}));
         }
-        struct Unlock {
-            const sys::Handle& file;
-            ~Unlock() { sys::Unlock(file); }
-        } unlock{target.file};
+        const access::LockHeld unlock(target.file, true);
+        // A page that another writer replaced meanwhile is left to that writer: a copy
+        // into the file that lost the name would be seen nowhere.
+        if (placed) {
+            if (const Status held = access::StillHolds(place, target); !held) {
+                refuse(ReasonOf(held));
+            }
+        }
         InterruptionsHeld held;
         const sys::Handle& from = temp.handle();
         if (const Status emptied = sys::Truncate(target.file); !emptied) {
@@ -241,6 +261,22 @@ struct Destination::State {
             at += n;
         }
         syncIf(target.file);
+    }
+
+    // Waits for the target's exclusive lock, which the caller or an interruption may end;
+    // the failure where the system takes no lock.
+    Status lockTarget(const std::function<bool()>& keepWaiting) {
+        for (;;) {
+            const Status locked = sys::TryLock(target.file);
+            if (locked ||
+                (locked.outcome != Outcome::Exists && locked.outcome != Outcome::Interrupted)) {
+                return locked;
+            }
+            if (keepWaiting && !keepWaiting()) {
+                refuse(Text(Msg::LockWaitEnded));
+            }
+            sys::Pause();
+        }
     }
 
     void syncIf(const sys::Handle& file) const {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -685,6 +686,169 @@ TEST(OutputFile, LeavesThePageOfAWriterThatSucceeded) {
         EXPECT_EQ(succeeded.count(ReadBytes(page)), 1u) << "round " << round;
         EXPECT_EQ(dir.entryCount(), 1u) << "round " << round;
     }
+}
+
+// The reason the commit of out fails with, or "" when it succeeds.
+std::string CommitFailure(OutputFile& out) {
+    try {
+        out.commit();
+    } catch (const FileError& e) {
+        return e.reason();
+    }
+    return {};
+}
+
+// Waits up to a second for done, as long as another run takes when nothing holds it up.
+void awaitBriefly(const std::atomic<bool>& done) {
+    for (int waited = 0; waited < 100 && !done.load(); ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// A writer whose page was replaced by another's while it wrote, and a third writer of the
+// same page that has just exchanged names with it and is held up before it gives the name
+// back: the first neither displaces the page in place nor leaves any page behind under
+// its hidden name, whatever order the three end in.
+TEST(OutputFile, LeavesThePageInPlaceWhileALateWriterIsHeldUp) {
+    using faults::Call;
+    TempDir dir;
+    const std::string page = dir.file("page.htm");
+    WriteBytes(page, "old page");
+    std::optional<OutputFile> first(std::in_place, page);
+    first->write("page of the first");
+    std::optional<OutputFile> third(std::in_place, page);
+    third->write("page of the third");
+    ASSERT_EQ(ReplaceWith(page, "page of the second"), "");
+    const std::thread::id firstThread = std::this_thread::get_id();
+    std::atomic<int> firstRenames{0};
+    std::atomic<int> thirdRenames{0};
+    std::atomic<bool> thirdHeld{false};
+    std::atomic<bool> firstDone{false};
+    std::atomic<bool> thirdDone{false};
+    std::string thirdFailure;
+    std::thread late;
+    faults::Before(Call::Rename, [&] {
+        if (std::this_thread::get_id() == firstThread) {
+            // The first writer has exchanged names once and gives the name back now:
+            // meanwhile the third commits.
+            if (++firstRenames == 2) {
+                late = std::thread([&] {
+                    thirdFailure = CommitFailure(*third);
+                    thirdDone = true;
+                });
+                for (int waited = 0; waited < 100 && !thirdHeld && !thirdDone; ++waited) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            }
+        } else if (++thirdRenames == 2) {
+            // The third has exchanged names and is held up before it exchanges them
+            // again, until the first is done.
+            thirdHeld = true;
+            for (int waited = 0; waited < 200 && !firstDone; ++waited) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+    });
+    const std::string firstFailure = CommitFailure(*first);
+    firstDone = true;
+    first.reset();
+    if (late.joinable()) {
+        late.join();
+    } else {
+        thirdFailure = CommitFailure(*third);
+    }
+    faults::Clear();
+    third.reset();
+    EXPECT_EQ(firstFailure, "another file took its name while it was written");
+    EXPECT_EQ(thirdFailure, "another file took its name while it was written");
+    EXPECT_EQ(ReadBytes(page), "page of the second");
+    EXPECT_EQ(dir.entryCount(), 1u);
+}
+
+// Another program gives the page's name to its own file just before a run exchanges the
+// names, and a second run opens the first one's file in the moment it holds the name and
+// replaces it: the first gives the name back to the program's file and the second
+// replaces nothing, so that neither leaves a file behind, nor does either report a page
+// that is not in place.
+TEST(OutputFile, WaitsForAPageThatHoldsTheNameOnlyForAMoment) {
+    using faults::Call;
+    TempDir dir;
+    const std::string page = dir.file("page.htm");
+    const std::string other = dir.file("other.htm");
+    WriteBytes(page, "old page");
+    WriteBytes(other, "another program's page");
+    std::optional<OutputFile> first(std::in_place, page);
+    first->write("page of the first");
+    const std::thread::id firstThread = std::this_thread::get_id();
+    std::atomic<int> firstRenames{0};
+    std::atomic<bool> secondDone{false};
+    std::string secondFailure;
+    std::thread second;
+    faults::Before(Call::Rename, [&] {
+        if (std::this_thread::get_id() != firstThread) {
+            return;
+        }
+        const int rename = ++firstRenames;
+        if (rename == 1) {
+            std::filesystem::rename(other, page);
+        } else if (rename == 2) {
+            second = std::thread([&] {
+                secondFailure = ReplaceWith(page, "page of the second");
+                secondDone = true;
+            });
+            awaitBriefly(secondDone);
+        }
+    });
+    const std::string firstFailure = CommitFailure(*first);
+    first.reset();
+    if (second.joinable()) {
+        second.join();
+    }
+    faults::Clear();
+    EXPECT_GE(firstRenames.load(), 2) << "the names were never exchanged back";
+    EXPECT_EQ(firstFailure, "another file took its name while it was written");
+    EXPECT_EQ(ReadBytes(page),
+              secondFailure.empty() ? "page of the second" : "another program's page");
+    EXPECT_EQ(dir.entryCount(), 1u);
+}
+
+// A run that opened the page, but found the name given to another writer's page before it
+// planned how to write it, replaces that page instead of writing into the file that lost
+// the name, where nobody would see it.
+TEST(OutputFile, ReplacesThePageThatTookTheNameWhileItWasOpened) {
+    using faults::Call;
+    TempDir dir;
+    const std::string page = dir.file("page.htm");
+    WriteBytes(page, "old page");
+    std::atomic<int> folders{0};
+    faults::Before(Call::OpenFolder, [&] {
+        if (++folders == 1) {
+            EXPECT_EQ(ReplaceWith(page, "page of another"), "");
+        }
+    });
+    const std::string failure = ReplaceWith(page, "new page");
+    faults::Clear();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(ReadBytes(page), "new page");
+    EXPECT_EQ(dir.entryCount(), 1u);
+}
+
+// A page to be copied in place that another writer replaced meanwhile is left to it: the
+// run fails rather than copy into the file that lost the name.
+TEST(OutputFile, CopiesNothingInPlaceIntoAPageThatLostItsName) {
+    using faults::Call;
+    TempDir dir;
+    const std::string page = dir.file("page.htm");
+    WriteBytes(page, "old page");
+    faults::Inject(Call::CreateTemporary, EACCES); // no temporary file beside it
+    std::optional<OutputFile> out(std::in_place, page);
+    faults::Clear();
+    out->write("new page");
+    ASSERT_EQ(ReplaceWith(page, "page of another"), "");
+    EXPECT_EQ(CommitFailure(*out), "another file took its name while it was written");
+    out.reset();
+    EXPECT_EQ(ReadBytes(page), "page of another");
+    EXPECT_EQ(dir.entryCount(), 1u);
 }
 
 // The replaced page keeps its access control list, as a shell's ">" keeps it.
