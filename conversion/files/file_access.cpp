@@ -336,6 +336,24 @@ Status Replace(const sys::Place& place, const std::string& from, const sys::Targ
     return sys::RenameOver(place, from);
 }
 
+Status AwaitLock(const sys::Handle& file, const std::function<bool()>& keepWaiting) {
+    for (;;) {
+        const Status locked = sys::TryLock(file);
+        if (locked ||
+            (locked.outcome != Outcome::Exists && locked.outcome != Outcome::Interrupted)) {
+            return locked;
+        }
+        if (keepWaiting && !keepWaiting()) {
+            return Refusal(Outcome::Interrupted, Msg::LockWaitEnded);
+        }
+        sys::Pause();
+    }
+}
+
+bool TakeTurnsAtReplacing() {
+    return sys::kNamesExchange;
+}
+
 Status KeepAccessOf(const sys::Target& target, const sys::Handle& file) {
     // As the file is now, where it is held open; else as it was when the run opened it.
     FileFacts old = target.facts;

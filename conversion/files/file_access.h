@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -80,6 +81,17 @@ class LockHeld {
     const sys::Handle& file_;
     bool locked_;
 };
+// How often a target is opened again whose name was given to another writer's file
+// between the open and the look at its folder.
+inline constexpr int kOpenTries = 10;
+// Waits for the whole file's exclusive lock, at which the writers of one file take
+// turns; keepWaiting, where given, may end the wait (Interrupted, with LockWaitEnded).
+// Any other failure is the system's: no lock is taken there.
+Status AwaitLock(const sys::Handle& file, const std::function<bool()>& keepWaiting);
+// Whether the writers that replace one file take turns at it, each holding its new file
+// locked until it knows whether it stays: only where names are exchanged, since only
+// there may one writer find another's new file under the name for a moment.
+bool TakeTurnsAtReplacing();
 // Gives file the target's owner, group, permissions and extended attributes, as the
 // shell's write leaves them; Denied, with why, where that cannot be done exactly.
 Status KeepAccessOf(const sys::Target& target, const sys::Handle& file);

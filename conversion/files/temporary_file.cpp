@@ -96,7 +96,7 @@ Status TemporaryFile::replace(const sys::Place& place, const sys::Target& target
     // that another run that opens it under the page's name in the moment before this run
     // knows whether it stays there waits until it does know. Where the system takes no
     // locks, it is replaced all the same.
-    const access::LockHeld locked(file_, sys::kNamesExchange && sys::TryLock(file_));
+    const access::LockHeld locked(file_, access::TakeTurnsAtReplacing() && sys::TryLock(file_));
     if (Status named = giveName(); !named) {
         return named;
     }

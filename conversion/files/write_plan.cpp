@@ -19,10 +19,6 @@ using access::ReasonOf;
 using sys::Outcome;
 using sys::Status;
 
-// How often a file is opened again whose name another writer gave to its new file
-// meanwhile.
-constexpr int kOpenTries = 10;
-
 enum class Plan {
     NewFile,     // a private temporary file beside it takes the free name at commit
     Replacement, // the same, put in place of the existing file, which keeps its access
@@ -73,7 +69,7 @@ struct Destination::State {
                 planExisting(found);
                 return;
             }
-            if (tries == kOpenTries) {
+            if (tries == access::kOpenTries) {
                 refuse(Text(Msg::NameTakenWhileOpened));
             }
         }
@@ -197,7 +193,8 @@ struct Destination::State {
         // others find it replaced; and one that opened this run's new file in the moment
         // it has the name waits until this run knows whether it stays. Where the system
         // takes no locks, the names are exchanged all the same.
-        const access::LockHeld locked(target.file, sys::kNamesExchange && lockTarget(keepWaiting));
+        const access::LockHeld locked(target.file,
+                                      access::TakeTurnsAtReplacing() && lockTarget(keepWaiting));
         Status replaced;
         {
             // The few calls that swap the names are never cut in the middle.
@@ -265,18 +262,12 @@ struct Destination::State {
 
     // Waits for the target's exclusive lock, which the caller or an interruption may end;
     // the failure where the system takes no lock.
-    Status lockTarget(const std::function<bool()>& keepWaiting) {
-        for (;;) {
-            const Status locked = sys::TryLock(target.file);
-            if (locked ||
-                (locked.outcome != Outcome::Exists && locked.outcome != Outcome::Interrupted)) {
-                return locked;
-            }
-            if (keepWaiting && !keepWaiting()) {
-                refuse(Text(Msg::LockWaitEnded));
-            }
-            sys::Pause();
+    Status lockTarget(const std::function<bool()>& keepWaiting) const {
+        const Status locked = access::AwaitLock(target.file, keepWaiting);
+        if (locked.outcome == Outcome::Interrupted && locked.own) {
+            refuse(ReasonOf(locked));
         }
+        return locked;
     }
 
     void syncIf(const sys::Handle& file) const {
