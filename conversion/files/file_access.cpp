@@ -263,6 +263,10 @@ Status PlaceOf(const std::string& path, const sys::Target& target, sys::Place& p
     return {};
 }
 
+bool HasOtherNames(const sys::Target& target) {
+    return target.kind == sys::TargetKind::File && target.facts.links > 1;
+}
+
 Status AllowsReplacement(const sys::Place& place) {
     bool appendOnly = false;
     if (!sys::IsAppendOnly(place, appendOnly)) {

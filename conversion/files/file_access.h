@@ -47,6 +47,10 @@ Status OpenTarget(const std::string& path, sys::Target& target);
 // target: the folder that path names and the name to take, refused when the name is
 // taken by something the open did not find (a link to nowhere).
 Status PlaceOf(const std::string& path, const sys::Target& target, sys::Place& place);
+// Whether the target has names besides the one it was opened by (hard links), each of
+// which must show the new content: it is then written in place, as the shell's ">"
+// writes it, whatever else would allow replacing it.
+bool HasOtherNames(const sys::Target& target);
 // Done when the folder lets its files be replaced; otherwise why not.
 Status AllowsReplacement(const sys::Place& place);
 // Blocking writes for a stream that a parent left non-blocking, and one writer at a

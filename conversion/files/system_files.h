@@ -113,6 +113,9 @@ inline constexpr std::uint32_t kGroupExecute = 00010;
 Status FactsOf(const Handle& file, FileFacts& facts);
 // Of the file a path names, links followed.
 Status FactsOfPath(const std::string& path, FileFacts& facts);
+// Of the file a path names, links followed, its identity among them (which FactsOfPath
+// may leave out), looked at without any access that another program's sharing refuses.
+Status IdentityOfPath(const std::string& path, FileFacts& facts);
 Status IdOf(const Handle& file, FileId& id);
 // The user the process acts as, as FileFacts::owner counts users.
 std::uint32_t CurrentUser();

@@ -155,6 +155,10 @@ Status FactsOfPath(const std::string& path, FileFacts& facts) {
     return {};
 }
 
+Status IdentityOfPath(const std::string& path, FileFacts& facts) {
+    return FactsOfPath(path, facts);
+}
+
 Status IdOf(const Handle& file, FileId& id) {
     FileFacts facts;
     const Status found = FactsOf(file, facts);

@@ -161,6 +161,15 @@ Status FactsOfPath(const std::string& path, FileFacts& facts) {
     return {};
 }
 
+Status IdentityOfPath(const std::string& path, FileFacts& facts) {
+    std::wstring wide;
+    if (!ToWide(path, wide)) {
+        return lastFailed();
+    }
+    const Handle looked(nativeOf(look(wide)));
+    return looked ? FactsOf(looked, facts) : lastFailed();
+}
+
 Status IdOf(const Handle& file, FileId& id) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handleOf(file), &info)) {

@@ -89,6 +89,12 @@ struct Destination::State {
             return;
         }
         placed = true;
+        if (access::HasOtherNames(target)) {
+            // Beside it where the folder lets a file be made there, so that the copy stays
+            // on its disk.
+            writeInPlace(static_cast<bool>(temp.make(place, place.name, sys::Access::Private)));
+            return;
+        }
         if (const Status allowed = access::AllowsReplacement(place); !allowed) {
             planInPlace(ReasonOf(allowed));
             return;
@@ -111,9 +117,18 @@ struct Destination::State {
         if (accept == Accept::WholeRegularFile) {
             refuse(why);
         }
+        writeInPlace(false);
+    }
+
+    // The content waits in the temporary file made beside the target (where madeBeside
+    // says so) or else in the user's folder for temporary files.
+    void writeInPlace(bool madeBeside) {
         require(sys::OpenToWriteInPlace(path, target));
-        require(sys::UserTemporaryFolder(scratch));
-        require(temp.make(scratch, place.name.empty() ? "page" : place.name, sys::Access::Private));
+        if (!madeBeside) {
+            require(sys::UserTemporaryFolder(scratch));
+            require(
+                temp.make(scratch, place.name.empty() ? "page" : place.name, sys::Access::Private));
+        }
         plan = Plan::InPlace;
     }
 
@@ -328,6 +343,12 @@ bool Destination::isFileOf(const InputFile& input) const {
     sys::FileId read;
     return state_->plan != Plan::NewFile && input.handle() != sys::Handle::kNone &&
            sys::IdOf(sys::Handle(input.handle(), false), read) && read == state_->target.facts.id;
+}
+
+bool Destination::isFileAt(const std::string& path) const {
+    sys::FileFacts facts;
+    return state_->plan != Plan::NewFile && sys::IdentityOfPath(path, facts) &&
+           facts.kind == sys::FileKind::Regular && facts.id == state_->target.facts.id;
 }
 
 } // namespace tarvanel
