@@ -30,6 +30,7 @@ enum class Call {
     SetAttribute,    // keeping the old file's extended attributes
     Chmod,           // keeping the old file's mode
     CopyRead,        // reading the new content back to copy it in place
+    Remove,          // removing a name, such as the replaced file's
     Count
 };
 

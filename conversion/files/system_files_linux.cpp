@@ -377,7 +377,8 @@ Status KeepOnClose(Handle&) {
 }
 
 Status RemoveName(const Place& place, const std::string& name) {
-    return doneIf(::unlinkat(fdOf(place.folder), name.c_str(), 0) == 0);
+    return doneIf(!planned(TARVANEL_FAULT(Remove)) &&
+                  ::unlinkat(fdOf(place.folder), name.c_str(), 0) == 0);
 }
 
 PendingName Remember(const Place& place, const std::string& name) {

@@ -369,7 +369,7 @@ Status KeepOnClose(Handle& file) {
 }
 
 Status RemoveName(const Place& place, const std::string& name) {
-    return doneIf(::DeleteFileW(placed(place, name).c_str()));
+    return doneIf(!planned(TARVANEL_FAULT(Remove)) && ::DeleteFileW(placed(place, name).c_str()));
 }
 
 PendingName Remember(const Place& place, const std::string& name) {

@@ -851,6 +851,93 @@ TEST(OutputFile, CopiesNothingInPlaceIntoAPageThatLostItsName) {
     EXPECT_EQ(dir.entryCount(), 1u);
 }
 
+// The files of a folder, each with what it holds.
+std::map<std::string, std::string> filesIn(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files[entry.path().filename().string()] = ReadBytes(entry.path().string());
+    }
+    return files;
+}
+
+// A run killed with SIGKILL at each moment that docs/writing-pages.md names leaves what it
+// says there, and nothing else: a hidden file beside the page holding the new page or
+// the old one, or a page with other names torn, or nothing.
+TEST(OutputFile, LeavesWhatTheDocsSayWhenKilledAtEachMoment) {
+    using faults::Call;
+    const std::string newPage = "new page " + std::string(3 << 20, 'n');
+    struct Moment {
+        const char* what;
+        bool linked;        // the page has another name beside it
+        bool noUnnamed;     // the file system makes no unnamed files
+        Call killedBefore;  // the call the run is killed just before
+        int skipped;        // calls of that kind that go through first
+        const char* hidden; // what a hidden file beside the page holds: "", "old", "new"
+        const char* page;   // what the page holds then: "old", "new", "torn"
+    };
+    const Moment moments[] = {
+        {"while the data is read", false, false, Call::Write, 1, "", "old"},
+        {"while the data is read, no unnamed files", false, true, Call::Write, 1, "part", "old"},
+        {"before the names are exchanged", false, false, Call::Rename, 0, "new", "old"},
+        {"after the names were exchanged", false, false, Call::Remove, 0, "old", "new"},
+        {"while a page with another name is copied in", true, false, Call::CopyRead, 1, "", "torn"},
+    };
+    for (const Moment& m : moments) {
+        TempDir dir;
+        const std::string page = dir.file("page.htm");
+        WriteBytes(page, "old page");
+        if (m.linked) {
+            std::filesystem::create_hard_link(page, dir.file("other.htm"));
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (m.noUnnamed) {
+                faults::Inject(Call::CreateTemporary, EOPNOTSUPP);
+            }
+            auto calls = std::make_shared<int>(0);
+            faults::Before(m.killedBefore, [&m, calls] {
+                if ((*calls)++ == m.skipped) {
+                    ::raise(SIGKILL);
+                }
+            });
+            OutputFile out(page);
+            for (std::size_t at = 0; at < newPage.size(); at += 4096) {
+                out.write(std::string_view(newPage).substr(at, 4096));
+            }
+            out.commit();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << m.what << ": " << status;
+        std::map<std::string, std::string> files = filesIn(dir.path());
+        const std::string pageNow = files["page.htm"];
+        if (std::string(m.page) == "torn") {
+            EXPECT_LT(pageNow.size(), newPage.size()) << m.what;
+            EXPECT_EQ(pageNow, newPage.substr(0, pageNow.size())) << m.what;
+            EXPECT_EQ(files["other.htm"], pageNow) << m.what;
+        } else {
+            EXPECT_EQ(pageNow, std::string(m.page) == "new" ? newPage : "old page") << m.what;
+        }
+        files.erase("page.htm");
+        files.erase("other.htm");
+        if (*m.hidden == '\0') {
+            EXPECT_TRUE(files.empty()) << m.what << ": " << files.begin()->first;
+            continue;
+        }
+        ASSERT_EQ(files.size(), 1u) << m.what;
+        const auto& [name, held] = *files.begin();
+        EXPECT_EQ(name.rfind(".page.htm.", 0), 0u) << m.what << ": " << name;
+        EXPECT_EQ(name.size(), std::string(".page.htm.XXXXXXXX.tmp").size()) << name;
+        if (std::string(m.hidden) == "part") {
+            EXPECT_FALSE(held.empty()) << m.what;
+            EXPECT_EQ(held, newPage.substr(0, held.size())) << m.what;
+        } else {
+            EXPECT_EQ(held, std::string(m.hidden) == "new" ? newPage : "old page") << m.what;
+        }
+    }
+}
+
 // The replaced page keeps its access control list, as a shell's ">" keeps it.
 TEST(OutputFile, KeepsTheAccessControlList) {
     TempDir dir;
