@@ -92,7 +92,10 @@ struct Destination::State {
         if (access::HasOtherNames(target)) {
             // Beside it where the folder lets a file be made there, so that the copy stays
             // on its disk.
-            writeInPlace(static_cast<bool>(temp.make(place, place.name, sys::Access::Private)));
+            // Where the system opens it for writing only now, that waits for the commit, so
+            // that a page that is the run's own data file is known as such first.
+            writeInPlace(static_cast<bool>(temp.make(place, place.name, sys::Access::Private)),
+                         false);
             return;
         }
         if (const Status allowed = access::AllowsReplacement(place); !allowed) {
@@ -117,13 +120,16 @@ struct Destination::State {
         if (accept == Accept::WholeRegularFile) {
             refuse(why);
         }
-        writeInPlace(false);
+        writeInPlace(false, true);
     }
 
     // The content waits in the temporary file made beside the target (where madeBeside
-    // says so) or else in the user's folder for temporary files.
-    void writeInPlace(bool madeBeside) {
-        require(sys::OpenToWriteInPlace(path, target));
+    // says so) or else in the user's folder for temporary files. openNow: the target is
+    // made fit to be written now rather than at commit.
+    void writeInPlace(bool madeBeside, bool openNow) {
+        if (openNow) {
+            require(sys::OpenToWriteInPlace(path, target));
+        }
         if (!madeBeside) {
             require(sys::UserTemporaryFolder(scratch));
             require(
@@ -239,6 +245,7 @@ struct Destination::State {
     // part copied is freed in the temporary file, so that the copy needs room for one
     // page, as a shell's ">" does.
     void copyIn(const std::function<bool()>& keepWaiting) {
+        require(sys::OpenToWriteInPlace(path, target));
         if (const Status locked = lockTarget(keepWaiting); !locked) {
             refuse(Text(Msg::CannotLock, {ReasonOf(locked)}));
         }
