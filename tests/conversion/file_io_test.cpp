@@ -63,6 +63,32 @@ TEST(OutputFile, RefusesToReplaceAFileThatTookItsName) {
     EXPECT_EQ(dir.entryCount(), 2u);
 }
 
+// A page and the window's settings with another name in another folder are written into
+// the file itself, on every system, so that the other name shows them too.
+TEST(OutputFile, WritesAFileWithOtherNamesIntoTheFileItself) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("far"));
+    const std::string data = dir.file("nav.txt");
+    WriteBytes(data, "<ITEM a,|b|>\n");
+    for (const std::string name : {"page.htm", "veskadel.ini"}) {
+        const std::string file = dir.file(name);
+        const std::string elsewhere = dir.file("far/" + name);
+        WriteBytes(file, "old content");
+        std::filesystem::create_hard_link(file, elsewhere);
+        std::string expected = "new page";
+        if (name == "page.htm") {
+            EXPECT_EQ(ReplaceWith(file, expected), "");
+        } else {
+            BuildPage(testing::WindowRequest(data, dir.file("nav.htm"), {"h"}, {"f"}, false, "",
+                                             SettingsLocation(file, false)));
+            expected = "[header]\r\nh\r\n[/header]\r\n[footer]\r\nf\r\n[/footer]\r\n";
+        }
+        EXPECT_EQ(ReadBytes(file), expected) << name;
+        EXPECT_EQ(ReadBytes(elsewhere), expected) << name;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("far")), {}), 2);
+}
+
 #ifdef _WIN32
 
 // Another program's hold on a file: open with the given access and sharing.
@@ -207,7 +233,8 @@ TEST(OutputFile, WritesWhatAnOrdinaryUserMayWriteAndNothingElse) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(own), {}), 2);
 }
 
-// The settings file is replaced whole or not at all: never written in place.
+// The settings file is replaced whole or not at all: never written in place, unless it
+// has other names.
 TEST(BuildPage, NeverWritesTheSettingsInPlace) {
     if (!testing::CanActAsAnotherUser()) {
         GTEST_SKIP() << "needs root to set up a folder closed to another user";
