@@ -268,6 +268,13 @@ void Convert(const RunRequest& request, InputFile& data, RunWatch* watch) {
         // run stops before anything is read or written.
         throw FileError::cannotCreate(out->path(), Text(Msg::IsDataFile));
     }
+    // Nor of a settings file, however it was reached: a descriptor the shell opened on
+    // it (/dev/fd/N, or standard output appended to it) is no name to compare.
+    for (const std::string& settings : request.keptSettingsFiles) {
+        if (out && out->isFileAt(settings)) {
+            throw FileError::cannotCreate(out->path(), Text(Msg::IsSettingsFile));
+        }
+    }
     if (out) {
         try {
             StreamWatchedPage(watched, *out, parts);

@@ -1,6 +1,8 @@
 // A seam through which a test makes one of the file layer's system calls fail, so that
 // a full disk, a refused permission or an interrupted call can be tried by any user,
-// without root, a kernel setting or a special device.
+// without root, a kernel setting or a special device; or puts a step of its own (another
+// program's, another run's) just before such a call, so that the calls of two writers
+// meet in exactly the order it wants.
 //
 // Only the tests' build of the library has it (TARVANEL_FAULT_SEAM, with the planning
 // side in tests/support/fault_seam.cpp). In the programs TARVANEL_FAULT(call) is the
@@ -8,6 +10,8 @@
 #pragma once
 
 #ifdef TARVANEL_FAULT_SEAM
+
+#include <functional>
 
 namespace tarvanel::faults {
 
@@ -26,6 +30,7 @@ enum class Call {
     SetAttribute,    // keeping the old file's extended attributes
     Chmod,           // keeping the old file's mode
     CopyRead,        // reading the new content back to copy it in place
+    Remove,          // removing a name, such as the replaced file's
     Count
 };
 
@@ -35,8 +40,12 @@ constexpr int kShortWrite = -1;
 // Makes call fail with error (an errno or Windows error value, or kShortWrite) after skip
 // calls that succeed. EINTR fails it once, the way an interruption does.
 void Inject(Call call, int error, int skip = 0);
+// Runs step just before every later call of that kind, on the thread that makes it,
+// until Clear.
+void Before(Call call, std::function<void()> step);
 void Clear();
-// For the file layer: the error the next call must fail with, or 0.
+// For the file layer, just before a call: runs the step planned for it, then gives the
+// error it must fail with, or 0.
 int Take(Call call) noexcept;
 
 } // namespace tarvanel::faults

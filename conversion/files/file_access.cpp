@@ -263,6 +263,10 @@ Status PlaceOf(const std::string& path, const sys::Target& target, sys::Place& p
     return {};
 }
 
+bool HasOtherNames(const sys::Target& target) {
+    return target.kind == sys::TargetKind::File && target.facts.links > 1;
+}
+
 Status AllowsReplacement(const sys::Place& place) {
     bool appendOnly = false;
     if (!sys::IsAppendOnly(place, appendOnly)) {
@@ -297,8 +301,18 @@ Status RemoveIfHolds(const sys::Place& place, const std::string& name, const sys
     return sys::RemoveName(place, name);
 }
 
+Status StillHolds(const sys::Place& place, const sys::Target& target) {
+    return holds(place, place.name, target.facts.id)
+               ? Status{}
+               : Refusal(Outcome::Changed, Msg::NameTakenWhileWritten);
+}
+
 Status Replace(const sys::Place& place, const std::string& from, const sys::Target& target,
                const sys::FileId& fromId) {
+    // A file that took the name before is not displaced, even for a moment.
+    if (Status held = StillHolds(place, target); !held) {
+        return held;
+    }
     // The two names are exchanged, so that the old file is replaced only while its name
     // still holds it. If another file had taken the name, the names are exchanged again
     // until the hidden name holds either the old file, which is then removed as a rename
@@ -322,11 +336,26 @@ Status Replace(const sys::Place& place, const std::string& from, const sys::Targ
     if (exchanged.outcome != Outcome::NotSupported) {
         return exchanged;
     }
-    // A file system that cannot exchange names: checked, then renamed over.
-    if (!holds(place, place.name, target.facts.id)) {
-        return Refusal(Outcome::Changed, Msg::NameTakenWhileWritten);
-    }
+    // A file system that cannot exchange names: checked as above, then renamed over.
     return sys::RenameOver(place, from);
+}
+
+Status AwaitLock(const sys::Handle& file, const std::function<bool()>& keepWaiting) {
+    for (;;) {
+        const Status locked = sys::TryLock(file);
+        if (locked ||
+            (locked.outcome != Outcome::Exists && locked.outcome != Outcome::Interrupted)) {
+            return locked;
+        }
+        if (keepWaiting && !keepWaiting()) {
+            return Refusal(Outcome::Interrupted, Msg::LockWaitEnded);
+        }
+        sys::Pause();
+    }
+}
+
+bool TakeTurnsAtReplacing() {
+    return sys::kNamesExchange;
 }
 
 Status KeepAccessOf(const sys::Target& target, const sys::Handle& file) {

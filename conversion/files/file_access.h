@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,10 @@ Status OpenTarget(const std::string& path, sys::Target& target);
 // target: the folder that path names and the name to take, refused when the name is
 // taken by something the open did not find (a link to nowhere).
 Status PlaceOf(const std::string& path, const sys::Target& target, sys::Place& place);
+// Whether the target has names besides the one it was opened by (hard links), each of
+// which must show the new content: it is then written in place, as the shell's ">"
+// writes it, whatever else would allow replacing it.
+bool HasOtherNames(const sys::Target& target);
 // Done when the folder lets its files be replaced; otherwise why not.
 Status AllowsReplacement(const sys::Place& place);
 // Blocking writes for a stream that a parent left non-blocking, and one writer at a
@@ -56,12 +61,41 @@ Status PrepareStream(sys::Target& target);
 
 // Removes name from place's folder if it still holds the file id names (Changed if not).
 Status RemoveIfHolds(const sys::Place& place, const std::string& name, const sys::FileId& id);
+// Whether place's name still holds the target (Changed if not).
+Status StillHolds(const sys::Place& place, const sys::Target& target);
 // Puts from (the file fromId) in place of the target, which place's name must still
 // hold (Changed when it does not; nothing is replaced then). Denied: the system refuses
 // replacing, though the target may still be written in place. The old file is gone
 // afterwards, and no file but the old one is ever removed.
 Status Replace(const sys::Place& place, const std::string& from, const sys::Target& target,
                const sys::FileId& fromId);
+// Lets go of a file's lock when it ends, where it was taken.
+class LockHeld {
+  public:
+    LockHeld(const sys::Handle& file, bool locked) : file_(file), locked_(locked) {}
+    LockHeld(const LockHeld&) = delete;
+    LockHeld& operator=(const LockHeld&) = delete;
+    ~LockHeld() {
+        if (locked_) {
+            sys::Unlock(file_);
+        }
+    }
+
+  private:
+    const sys::Handle& file_;
+    bool locked_;
+};
+// How often a target is opened again whose name was given to another writer's file
+// between the open and the look at its folder.
+inline constexpr int kOpenTries = 10;
+// Waits for the whole file's exclusive lock, at which the writers of one file take
+// turns; keepWaiting, where given, may end the wait (Interrupted, with LockWaitEnded).
+// Any other failure is the system's: no lock is taken there.
+Status AwaitLock(const sys::Handle& file, const std::function<bool()>& keepWaiting);
+// Whether the writers that replace one file take turns at it, each holding its new file
+// locked until it knows whether it stays: only where names are exchanged, since only
+// there may one writer find another's new file under the name for a moment.
+bool TakeTurnsAtReplacing();
 // Gives file the target's owner, group, permissions and extended attributes, as the
 // shell's write leaves them; Denied, with why, where that cannot be done exactly.
 Status KeepAccessOf(const sys::Target& target, const sys::Handle& file);

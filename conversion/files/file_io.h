@@ -58,8 +58,9 @@ std::uint64_t SkipToEnd(InputFile& input);
 // - a replacement: the same, put in place of the existing file at commit, keeping its
 //   owner, group, mode and extended attributes (its ACL among them);
 // - in place: an existing file that may be written but not replaced (its folder is
-//   closed to the user, or it belongs to another user); the content is collected in a
-//   temporary file and copied into the file itself only at commit, under a lock;
+//   closed to the user, or it belongs to another user), or that has other names (hard
+//   links) that must show the new content too; the content is collected in a temporary
+//   file and copied into the file itself only at commit, under a lock;
 // - a stream: a pipe with a reader, a character device or an open descriptor, written
 //   as the bytes come.
 // An existing file is first opened as a shell's ">>" opens it, so that the system's own
@@ -68,7 +69,8 @@ std::uint64_t SkipToEnd(InputFile& input);
 class Destination {
   public:
     // What may be written: any target a page may go to, or only a regular file, new or
-    // replaced whole, never written in place (a settings file).
+    // replaced whole, and written in place only where it has other names (a settings
+    // file).
     enum class Accept { Any, WholeRegularFile };
     // Throws FileError::cannotCreate(path, reason) when the file may not be written.
     Destination(const std::string& path, Accept accept);
@@ -87,6 +89,9 @@ class Destination {
     void commit(bool synced, const std::function<bool()>& keepWaiting = {});
     // Whether the destination is the file that input reads, however either was named.
     bool isFileOf(const InputFile& input) const;
+    // Whether the destination is the regular file at path, however either was named (a
+    // descriptor, a link, another name).
+    bool isFileAt(const std::string& path) const;
 
     // The plan it is written by (write_plan.cpp).
     struct State;
@@ -127,6 +132,7 @@ class OutputFile {
 
     const std::string& path() const { return path_; }
     bool isFileOf(const InputFile& input) const { return destination_.isFileOf(input); }
+    bool isFileAt(const std::string& path) const { return destination_.isFileAt(path); }
 
   private:
     OutputFile(std::string path, Destination destination, bool synced);

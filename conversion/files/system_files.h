@@ -113,6 +113,9 @@ inline constexpr std::uint32_t kGroupExecute = 00010;
 Status FactsOf(const Handle& file, FileFacts& facts);
 // Of the file a path names, links followed.
 Status FactsOfPath(const std::string& path, FileFacts& facts);
+// Of the file a path names, links followed, its identity among them (which FactsOfPath
+// may leave out), looked at without any access that another program's sharing refuses.
+Status IdentityOfPath(const std::string& path, FileFacts& facts);
 Status IdOf(const Handle& file, FileId& id);
 // The user the process acts as, as FileFacts::owner counts users.
 std::uint32_t CurrentUser();
@@ -128,6 +131,9 @@ extern const bool kDeviceNamesInEveryFolder;
 // The extended attribute that any write of a file takes away (a file capability); empty
 // where there is none.
 extern const char kAttributeDroppedByWrites[];
+// Whether a folder's two names can be exchanged in one step (ExchangeNames), so that
+// writers of one page may each see the other's new file under the page's name for a moment.
+extern const bool kNamesExchange;
 
 // ---- Reading -------------------------------------------------------------------------
 

@@ -155,6 +155,10 @@ Status FactsOfPath(const std::string& path, FileFacts& facts) {
     return {};
 }
 
+Status IdentityOfPath(const std::string& path, FileFacts& facts) {
+    return FactsOfPath(path, facts);
+}
+
 Status IdOf(const Handle& file, FileId& id) {
     FileFacts facts;
     const Status found = FactsOf(file, facts);
@@ -179,6 +183,7 @@ const char kFolderSeparators[] = "/";
 const char kFolderEnds[] = "/";
 const bool kDeviceNamesInEveryFolder = false;
 const char kAttributeDroppedByWrites[] = "security.capability";
+const bool kNamesExchange = true;
 
 // ---- Reading -------------------------------------------------------------------------
 
@@ -372,7 +377,8 @@ Status KeepOnClose(Handle&) {
 }
 
 Status RemoveName(const Place& place, const std::string& name) {
-    return doneIf(::unlinkat(fdOf(place.folder), name.c_str(), 0) == 0);
+    return doneIf(!planned(TARVANEL_FAULT(Remove)) &&
+                  ::unlinkat(fdOf(place.folder), name.c_str(), 0) == 0);
 }
 
 PendingName Remember(const Place& place, const std::string& name) {

@@ -161,6 +161,15 @@ Status FactsOfPath(const std::string& path, FileFacts& facts) {
     return {};
 }
 
+Status IdentityOfPath(const std::string& path, FileFacts& facts) {
+    std::wstring wide;
+    if (!ToWide(path, wide)) {
+        return lastFailed();
+    }
+    const Handle looked(nativeOf(look(wide)));
+    return looked ? FactsOf(looked, facts) : lastFailed();
+}
+
 Status IdOf(const Handle& file, FileId& id) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handleOf(file), &info)) {
@@ -182,6 +191,7 @@ const char kFolderSeparators[] = "\\";
 const char kFolderEnds[] = "\\/:";
 const bool kDeviceNamesInEveryFolder = true;
 const char kAttributeDroppedByWrites[] = "";
+const bool kNamesExchange = false;
 
 // ---- Reading -------------------------------------------------------------------------
 
@@ -359,7 +369,7 @@ Status KeepOnClose(Handle& file) {
 }
 
 Status RemoveName(const Place& place, const std::string& name) {
-    return doneIf(::DeleteFileW(placed(place, name).c_str()));
+    return doneIf(!planned(TARVANEL_FAULT(Remove)) && ::DeleteFileW(placed(place, name).c_str()));
 }
 
 PendingName Remember(const Place& place, const std::string& name) {

@@ -92,6 +92,11 @@ Status TemporaryFile::takeNewName(const sys::Place& target) {
 }
 
 Status TemporaryFile::replace(const sys::Place& place, const sys::Target& target) {
+    // Locked before anyone can open it, as writers lock a page they take turns at, so
+    // that another run that opens it under the page's name in the moment before this run
+    // knows whether it stays there waits until it does know. Where the system takes no
+    // locks, it is replaced all the same.
+    const access::LockHeld locked(file_, access::TakeTurnsAtReplacing() && sys::TryLock(file_));
     if (Status named = giveName(); !named) {
         return named;
     }

@@ -34,29 +34,44 @@ struct Destination::State {
     Accept accept = Accept::Any;
     Plan plan = Plan::NewFile;
     sys::Target target;
-    sys::Place place;   // the target's folder and name
-    sys::Place scratch; // where an in-place copy's content waits, when not beside it
+    sys::Place place;    // the target's folder and name
+    sys::Place scratch;  // where an in-place copy's content waits, when not beside it
+    bool placed = false; // whether place names the target, so that a copy in place can
+                         // see that the name still holds it
     TemporaryFile temp;
     bool synced = false; // whether the commit waits for the disk
 
     State(const std::string& given, Accept what) : path(given), accept(what) {
-        require(access::OpenTarget(path, target));
-        switch (target.kind) {
-        case sys::TargetKind::Missing:
-            require(access::PlaceOf(path, target, place));
-            require(temp.make(place, place.name, sys::Access::AsNewFile));
-            plan = Plan::NewFile;
-            return;
-        case sys::TargetKind::Stream:
-            if (accept == Accept::WholeRegularFile) {
-                refuse(Text(Msg::NotRegularFile));
+        for (int tries = 1;; ++tries) {
+            const sys::FileId before = target.facts.id;
+            require(access::OpenTarget(path, target));
+            switch (target.kind) {
+            case sys::TargetKind::Missing:
+                require(access::PlaceOf(path, target, place));
+                require(temp.make(place, place.name, sys::Access::AsNewFile));
+                plan = Plan::NewFile;
+                return;
+            case sys::TargetKind::Stream:
+                if (accept == Accept::WholeRegularFile) {
+                    refuse(Text(Msg::NotRegularFile));
+                }
+                require(access::PrepareStream(target));
+                plan = Plan::Stream;
+                return;
+            case sys::TargetKind::File:
+                break;
             }
-            require(access::PrepareStream(target));
-            plan = Plan::Stream;
-            return;
-        case sys::TargetKind::File:
-            planExisting();
-            return;
+            const Status found = access::PlaceOf(path, target, place);
+            // Another writer's page took the name since it was opened: that one is the
+            // page now. (Where the name holds another file every time, the file opened
+            // is written in place.)
+            if (found.outcome != Outcome::Changed || (tries > 1 && target.facts.id == before)) {
+                planExisting(found);
+                return;
+            }
+            if (tries == access::kOpenTries) {
+                refuse(Text(Msg::NameTakenWhileOpened));
+            }
         }
     }
 
@@ -68,9 +83,19 @@ struct Destination::State {
         sys::IdOf(target.file, target.facts.id);
     }
 
-    void planExisting() {
-        if (const Status found = access::PlaceOf(path, target, place); !found) {
+    void planExisting(const Status& found) {
+        if (!found) {
             planInPlace(Text(Msg::FolderNotFound, {ReasonOf(found)}));
+            return;
+        }
+        placed = true;
+        if (access::HasOtherNames(target)) {
+            // Beside it where the folder lets a file be made there, so that the copy stays
+            // on its disk.
+            // Where the system opens it for writing only now, that waits for the commit, so
+            // that a page that is the run's own data file is known as such first.
+            writeInPlace(static_cast<bool>(temp.make(place, place.name, sys::Access::Private)),
+                         false);
             return;
         }
         if (const Status allowed = access::AllowsReplacement(place); !allowed) {
@@ -95,9 +120,21 @@ struct Destination::State {
         if (accept == Accept::WholeRegularFile) {
             refuse(why);
         }
-        require(sys::OpenToWriteInPlace(path, target));
-        require(sys::UserTemporaryFolder(scratch));
-        require(temp.make(scratch, place.name.empty() ? "page" : place.name, sys::Access::Private));
+        writeInPlace(false, true);
+    }
+
+    // The content waits in the temporary file made beside the target (where madeBeside
+    // says so) or else in the user's folder for temporary files. openNow: the target is
+    // made fit to be written now rather than at commit.
+    void writeInPlace(bool madeBeside, bool openNow) {
+        if (openNow) {
+            require(sys::OpenToWriteInPlace(path, target));
+        }
+        if (!madeBeside) {
+            require(sys::UserTemporaryFolder(scratch));
+            require(
+                temp.make(scratch, place.name.empty() ? "page" : place.name, sys::Access::Private));
+        }
         plan = Plan::InPlace;
     }
 
@@ -118,7 +155,7 @@ struct Destination::State {
             break;
         case Plan::Replacement:
             syncIf(temp.handle());
-            if (keepAccess() && replace()) {
+            if (keepAccess() && replace(keepWaiting)) {
                 syncFolderIf();
             } else {
                 copyIn(keepWaiting);
@@ -171,7 +208,14 @@ struct Destination::State {
 
     // Puts the temporary file in the target's place; false where the system refuses the
     // replacement but lets the file be written, so that it is written in place.
-    bool replace() {
+    bool replace(const std::function<bool()>& keepWaiting) {
+        // Where names are exchanged, the writers of one file take turns at it, as for a
+        // copy in place, so that of those that opened it, one replaces it and the
+        // others find it replaced; and one that opened this run's new file in the moment
+        // it has the name waits until this run knows whether it stays. Where the system
+        // takes no locks, the names are exchanged all the same.
+        const access::LockHeld locked(target.file,
+                                      access::TakeTurnsAtReplacing() && lockTarget(keepWaiting));
         Status replaced;
         {
             // The few calls that swap the names are never cut in the middle.
@@ -201,23 +245,18 @@ struct Destination::State {
     // part copied is freed in the temporary file, so that the copy needs room for one
     // page, as a shell's ">" does.
     void copyIn(const std::function<bool()>& keepWaiting) {
-        for (;;) {
-            const Status locked = sys::TryLock(target.file);
-            if (locked) {
-                break;
-            }
-            if (locked.outcome != Outcome::Exists && locked.outcome != Outcome::Interrupted) {
-                refuse(Text(Msg::CannotLock, {ReasonOf(locked)}));
-            }
-            if (keepWaiting && !keepWaiting()) {
-                refuse(Text(Msg::LockWaitEnded));
-            }
-            sys::Pause();
+        require(sys::OpenToWriteInPlace(path, target));
+        if (const Status locked = lockTarget(keepWaiting); !locked) {
+            refuse(Text(Msg::CannotLock, {ReasonOf(locked)}));
         }
-        struct Unlock {
-            const sys::Handle& file;
-            ~Unlock() { sys::Unlock(file); }
-        } unlock{target.file};
+        const access::LockHeld unlock(target.file, true);
+        // A page that another writer replaced meanwhile is left to that writer: a copy
+        // into the file that lost the name would be seen nowhere.
+        if (placed) {
+            if (const Status held = access::StillHolds(place, target); !held) {
+                refuse(ReasonOf(held));
+            }
+        }
         InterruptionsHeld held;
         const sys::Handle& from = temp.handle();
         if (const Status emptied = sys::Truncate(target.file); !emptied) {
@@ -241,6 +280,16 @@ struct Destination::State {
             at += n;
         }
         syncIf(target.file);
+    }
+
+    // Waits for the target's exclusive lock, which the caller or an interruption may end;
+    // the failure where the system takes no lock.
+    Status lockTarget(const std::function<bool()>& keepWaiting) const {
+        const Status locked = access::AwaitLock(target.file, keepWaiting);
+        if (locked.outcome == Outcome::Interrupted && locked.own) {
+            refuse(ReasonOf(locked));
+        }
+        return locked;
     }
 
     void syncIf(const sys::Handle& file) const {
@@ -301,6 +350,12 @@ bool Destination::isFileOf(const InputFile& input) const {
     sys::FileId read;
     return state_->plan != Plan::NewFile && input.handle() != sys::Handle::kNone &&
            sys::IdOf(sys::Handle(input.handle(), false), read) && read == state_->target.facts.id;
+}
+
+bool Destination::isFileAt(const std::string& path) const {
+    sys::FileFacts facts;
+    return state_->plan != Plan::NewFile && sys::IdentityOfPath(path, facts) &&
+           facts.kind == sys::FileKind::Regular && facts.id == state_->target.facts.id;
 }
 
 } // namespace tarvanel

@@ -492,6 +492,70 @@ TEST_F(CliRun, RefusesToWriteThePageOverASettingsFile) {
     }
 }
 
+// The settings file a run reads and its data file are known by what they are, not by
+// their names: every way the page can reach them, a name, another name, a descriptor
+// the shell opened on them or standard output appended to them, is refused before
+// anything is written.
+TEST_F(CliRun, RefusesEveryFormOfThePageThatIsTheSettingsOrTheDataFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "descriptor names and the shell's redirections are POSIX's here";
+#else
+    const std::string data = dir.file("nav.txt");
+    const std::string settings = dir.file("site.ini");
+    const std::string dataText = "<ITEM Home,|index.html|>\n";
+    const std::string settingsText = "[header]\r\n<P>kept</P>\r\n[/header]\r\n";
+    const std::string err = dir.file("err.txt");
+    struct Form {
+        const char* page;        // the page's argument; FILE, LINK and SOFT name the file
+        const char* redirection; // what the shell opens, FILE naming the file
+    };
+    const Form forms[] = {
+        {"FILE", ""},
+        {"LINK", ""},
+        {"SOFT", ""},
+        {"/dev/fd/5", "5<> FILE"},
+        {"/proc/self/fd/5", "5<> FILE"},
+        {"/dev/stdout", ">> FILE"},
+        {"-", ">> FILE"},
+        {"-", "1<> FILE"},
+    };
+    for (const bool ofSettings : {true, false}) {
+        const std::string file = ofSettings ? settings : data;
+        const std::string reason = ofSettings ? "it is the settings file" : "it is the data file";
+        for (const Form& form : forms) {
+            WriteBytes(data, dataText);
+            WriteBytes(settings, settingsText);
+            std::filesystem::remove(dir.file("link"));
+            std::filesystem::remove(dir.file("soft"));
+            std::filesystem::create_hard_link(file, dir.file("link"));
+            std::filesystem::create_symlink(file, dir.file("soft"));
+            auto named = [&](std::string text) {
+                for (const auto& [word, path] : {std::pair<std::string, std::string>{"FILE", file},
+                                                 {"LINK", dir.file("link")},
+                                                 {"SOFT", dir.file("soft")}}) {
+                    if (const auto at = text.find(word); at != std::string::npos) {
+                        text.replace(at, word.size(), path);
+                    }
+                }
+                return text;
+            };
+            const std::string page = named(form.page);
+            const std::string what = std::string(ofSettings ? "settings, " : "data, ") + form.page +
+                                     " " + form.redirection;
+            EXPECT_EQ(shell("--settings " + settings + " " + data + " " + page + " " +
+                            named(form.redirection) + " 2> " + err),
+                      1)
+                << what;
+            EXPECT_EQ(ErrorsIn(err), "veskadel-cli: Datei " + page +
+                                         " kann nicht erstellt werden: " + reason + "\n")
+                << what;
+            EXPECT_EQ(ReadBytes(data), dataText) << what;
+            EXPECT_EQ(ReadBytes(settings), settingsText) << what;
+        }
+    }
+#endif
+}
+
 // Output that cannot be written fails the run, even that of --help.
 TEST_F(CliRun, FailsWhenItsOwnOutputCannotBeWritten) {
 #ifdef _WIN32

@@ -3,7 +3,8 @@
 in twin folders set up alike from a seeded table of owners, groups, modes, ACLs, default
 ACLs, set-id bits, attributes, sticky, append-only and write-only folders. Each twin must
 end alike: whether the write succeeded, the page's bytes, owner, group, mode, ACL and
-extended attributes, and the folder's names (nothing left behind).
+extended attributes, and the folder's names (nothing left behind); and where the page
+has other names (hard links in its folder and in another), what each of them shows.
 
 Usage: access_against_shell.py VESKADEL_CLI [CASES] [SEED]   (as root; exit 77 otherwise)
 CASES and SEED default to ACCESS_CASES (400) and ACCESS_SEED (1) of the environment.
@@ -36,17 +37,31 @@ def attributes(path):
     return {name: os.getxattr(path, name, follow_symlinks=False) for name in sorted(names)}
 
 
+def far_folder(folder):
+    """The other folder that holds a name of the page, where the case gives it one."""
+    return folder + "-far"
+
+
+def content_of(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def state(folder):
     """What the shell's twin and the tool's must agree on."""
     page = os.path.join(folder, "page.htm")
     names = sorted(os.listdir(folder))
+    result = {"names": names}
+    for other in (os.path.join(folder, "other.htm"), os.path.join(far_folder(folder), "page.htm")):
+        if os.path.lexists(other):
+            result[other[len(folder):]] = content_of(other)
     if not os.path.lexists(page):
-        return {"names": names}
+        return result
     st = os.stat(page, follow_symlinks=False)
-    with open(page, "rb") as f:
-        content = f.read()
-    return {"names": names, "content": content, "uid": st.st_uid, "gid": st.st_gid,
-            "mode": oct(st.st_mode & 0o7777), "attributes": attributes(page)}
+    result.update({"content": content_of(page), "uid": st.st_uid, "gid": st.st_gid,
+                   "mode": oct(st.st_mode & 0o7777), "links": st.st_nlink,
+                   "attributes": attributes(page)})
+    return result
 
 
 def chattr(flag, path):
@@ -66,6 +81,11 @@ def set_up(folder, case):
             subprocess.run(["setfacl", "-m", case["file_acl"], page], check=True)
         for name, value in case["file_attributes"]:
             os.setxattr(page, name, value)
+        if case["links"] == "same":
+            os.link(page, os.path.join(folder, "other.htm"))
+        elif case["links"] == "far":
+            os.mkdir(far_folder(folder))
+            os.link(page, os.path.join(far_folder(folder), "page.htm"))
         if case["file_append_only"]:
             chattr("+a", page)
     os.chown(folder, case["folder_owner"], case["folder_group"])
@@ -80,6 +100,7 @@ def tear_down(folder):
     subprocess.run(["chattr", "-R", "-a", folder], stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
     shutil.rmtree(folder, ignore_errors=True)
+    shutil.rmtree(far_folder(folder), ignore_errors=True)
 
 
 def generate(rng):
@@ -100,6 +121,8 @@ def generate(rng):
         "file_mode": rng.choice([0o644, 0o664, 0o666, 0o600, 0o444, 0o4755, 0o2775, 0o6777, 0o2664]),
         "file_acl": rng.choice(["", "", "u:nobody:rw", "g:users:rw", "u:nobody:r,m::r"]),
         "file_attributes": attrs,
+        # Other names of the page: none, one beside it, one in another folder.
+        "links": rng.choice(["", "", "", "same", "far"]) if existing else "",
         "file_append_only": existing and rng.random() < 0.05,
         "folder_owner": rng.choice([0, NOBODY]),
         "folder_group": rng.choice([0, NOBODY, USERS]),

@@ -7,7 +7,9 @@
 #include "fault_seam.h"
 #include "file_error.h"
 #include "file_io.h"
+#include "page_builder.h"
 #include "test_support.h"
+#include "window_request.h"
 
 #include <gtest/gtest.h>
 
@@ -52,13 +54,14 @@ std::string hex(const std::string& bytes) {
     return text;
 }
 
-// Everything about a folder's page that the shell's twin and the run's must agree on.
-std::string stateOf(const std::string& folder) {
+// Everything about a folder's page (or the file of that name) that the shell's twin and
+// the run's must agree on.
+std::string stateOf(const std::string& folder, const std::string& name = "page.htm") {
     std::string state = "names:";
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         state += " " + entry.path().filename().string();
     }
-    const std::string page = folder + "/page.htm";
+    const std::string page = folder + "/" + name;
     struct stat st {};
     if (::lstat(page.c_str(), &st) != 0) {
         return state;
@@ -66,7 +69,8 @@ std::string stateOf(const std::string& folder) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
     state += "\nbytes: " + ReadBytes(page) + "\nowner: " + std::to_string(st.st_uid) + ":" +
-             std::to_string(st.st_gid) + "\nmode: " + mode + "\nattributes:";
+             std::to_string(st.st_gid) + "\nmode: " + mode +
+             "\nlinks: " + std::to_string(st.st_nlink) + "\nattributes:";
     char names[4096];
     const ssize_t size = ::llistxattr(page.c_str(), names, sizeof names);
     for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
@@ -168,6 +172,95 @@ TEST(OutputFile, LeavesAReplacedPageAsTheShellsWriteLeavesIt) {
     }
     if (tried == 0) {
         GTEST_SKIP() << "no case could be set up here";
+    }
+}
+
+// A page or the window's settings file with another name, beside it or in another
+// folder, is written as the shell's `cat new > file` writes it: every name shows the new
+// content, and the file keeps its names, owner and mode.
+TEST(OutputFile, WritesAFileWithOtherNamesAsTheShellsWriteDoes) {
+    struct Case {
+        const char* what;
+        const char* name; // the file written
+        bool farLink;     // its other name is in another folder, not beside it
+    };
+    const Case cases[] = {
+        {"a page linked beside it", "page.htm", false},
+        {"a page linked from another folder", "page.htm", true},
+        {"the window's settings linked beside them", "veskadel.ini", false},
+        {"the window's settings linked from another folder", "veskadel.ini", true},
+    };
+    const LineList header = {"<P>new header</P>"};
+    const LineList footer = {"</BODY>"};
+    const std::string savedSettings =
+        "[header]\r\n<P>new header</P>\r\n[/header]\r\n[footer]\r\n</BODY>\r\n[/footer]\r\n";
+    const std::string page = "<UL>\r\n<LI><A HREF=\"a.html\">A</A></LI>\r\n</UL>\r\n";
+    std::vector<bool> runners = {false};
+    if (testing::CanActAsAnotherUser()) {
+        runners.push_back(true);
+    }
+    for (const Case& c : cases) {
+        for (const bool nobody : runners) {
+            const std::string what = std::string(c.what) + (nobody ? ", as nobody" : "");
+            const bool settings = std::string(c.name) == "veskadel.ini";
+            TempDir dir;
+            testing::OpenToEveryone(dir.path());
+            const std::string content = settings ? savedSettings : page;
+            const std::string fresh = dir.file("new");
+            WriteBytes(fresh, content);
+            ::chmod(fresh.c_str(), 0644);
+            const std::string data = dir.file("nav.txt");
+            WriteBytes(data, "<ITEM A,|a.html|>\r\n");
+            ::chmod(data.c_str(), 0644);
+            const std::string pages = dir.file("pages");
+            std::filesystem::create_directory(pages);
+            testing::OpenToEveryone(pages);
+            for (const char* side : {"shell", "tool"}) {
+                const std::string folder = dir.file(side);
+                const std::string far = folder + "-far";
+                const std::string file = folder + "/" + c.name;
+                std::filesystem::create_directory(folder);
+                std::filesystem::create_directory(far);
+                WriteBytes(file, "old content\r\n");
+                std::filesystem::create_hard_link(file, c.farLink ? far + "/" + c.name
+                                                                  : folder + "/other");
+                if (nobody) {
+                    ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+                    ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+                }
+                ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+            }
+            const std::string shellFolder = dir.file("shell");
+            const std::string toolFolder = dir.file("tool");
+            const int shell = runAs(nobody, [&] {
+                return std::system(("cd '" + shellFolder + "' && cat '" + fresh + "' > " + c.name)
+                                       .c_str()) == 0
+                           ? 0
+                           : 1;
+            });
+            const int tool = runAs(nobody, [&] {
+                const std::string target = toolFolder + "/" + c.name;
+                if (!settings) {
+                    return ReplaceWith(target, content).empty() ? 0 : 1;
+                }
+                // As the window saves them: once the data is read, before the page.
+                try {
+                    BuildPage(testing::WindowRequest(data, pages + "/page.htm", header, footer,
+                                                     false, "", SettingsLocation(target, false)));
+                } catch (const FileError&) {
+                    return 1;
+                }
+                return 0;
+            });
+            EXPECT_EQ(shell, 0) << what;
+            EXPECT_EQ(tool, shell) << what;
+            EXPECT_EQ(stateOf(toolFolder, c.name), stateOf(shellFolder, c.name)) << what;
+            EXPECT_EQ(ReadBytes(toolFolder + "/" + c.name), content) << what;
+            const std::string otherName = c.farLink ? "-far/" + std::string(c.name) : "/other";
+            EXPECT_EQ(ReadBytes(toolFolder + otherName), ReadBytes(shellFolder + otherName))
+                << what;
+            EXPECT_EQ(ReadBytes(toolFolder + otherName), content) << what;
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -60,6 +61,32 @@ TEST(OutputFile, RefusesToReplaceAFileThatTookItsName) {
     EXPECT_EQ(ReadBytes(page), "someone else's");
     EXPECT_EQ(ReadBytes(dir.file("moved.htm")), "old page");
     EXPECT_EQ(dir.entryCount(), 2u);
+}
+
+// A page and the window's settings with another name in another folder are written into
+// the file itself, on every system, so that the other name shows them too.
+TEST(OutputFile, WritesAFileWithOtherNamesIntoTheFileItself) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("far"));
+    const std::string data = dir.file("nav.txt");
+    WriteBytes(data, "<ITEM a,|b|>\n");
+    for (const std::string name : {"page.htm", "veskadel.ini"}) {
+        const std::string file = dir.file(name);
+        const std::string elsewhere = dir.file("far/" + name);
+        WriteBytes(file, "old content");
+        std::filesystem::create_hard_link(file, elsewhere);
+        std::string expected = "new page";
+        if (name == "page.htm") {
+            EXPECT_EQ(ReplaceWith(file, expected), "");
+        } else {
+            BuildPage(testing::WindowRequest(data, dir.file("nav.htm"), {"h"}, {"f"}, false, "",
+                                             SettingsLocation(file, false)));
+            expected = "[header]\r\nh\r\n[/header]\r\n[footer]\r\nf\r\n[/footer]\r\n";
+        }
+        EXPECT_EQ(ReadBytes(file), expected) << name;
+        EXPECT_EQ(ReadBytes(elsewhere), expected) << name;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("far")), {}), 2);
 }
 
 #ifdef _WIN32
@@ -206,7 +233,8 @@ TEST(OutputFile, WritesWhatAnOrdinaryUserMayWriteAndNothingElse) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(own), {}), 2);
 }
 
-// The settings file is replaced whole or not at all: never written in place.
+// The settings file is replaced whole or not at all: never written in place, unless it
+// has other names.
 TEST(BuildPage, NeverWritesTheSettingsInPlace) {
     if (!testing::CanActAsAnotherUser()) {
         GTEST_SKIP() << "needs root to set up a folder closed to another user";
@@ -684,6 +712,256 @@ TEST(OutputFile, LeavesThePageOfAWriterThatSucceeded) {
         }
         EXPECT_EQ(succeeded.count(ReadBytes(page)), 1u) << "round " << round;
         EXPECT_EQ(dir.entryCount(), 1u) << "round " << round;
+    }
+}
+
+// The reason the commit of out fails with, or "" when it succeeds.
+std::string CommitFailure(OutputFile& out) {
+    try {
+        out.commit();
+    } catch (const FileError& e) {
+        return e.reason();
+    }
+    return {};
+}
+
+// Waits up to a second for done, as long as another run takes when nothing holds it up.
+void awaitBriefly(const std::atomic<bool>& done) {
+    for (int waited = 0; waited < 100 && !done.load(); ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// A writer whose page was replaced by another's while it wrote, and a third writer of the
+// same page that has just exchanged names with it and is held up before it gives the name
+// back: the first neither displaces the page in place nor leaves any page behind under
+// its hidden name, whatever order the three end in.
+TEST(OutputFile, LeavesThePageInPlaceWhileALateWriterIsHeldUp) {
+    using faults::Call;
+    TempDir dir;
+    const std::string page = dir.file("page.htm");
+    WriteBytes(page, "old page");
+    std::optional<OutputFile> first(std::in_place, page);
+    first->write("page of the first");
+    std::optional<OutputFile> third(std::in_place, page);
+    third->write("page of the third");
+    ASSERT_EQ(ReplaceWith(page, "page of the second"), "");
+    const std::thread::id firstThread = std::this_thread::get_id();
+    std::atomic<int> firstRenames{0};
+    std::atomic<int> thirdRenames{0};
+    std::atomic<bool> thirdHeld{false};
+    std::atomic<bool> firstDone{false};
+    std::atomic<bool> thirdDone{false};
+    std::string thirdFailure;
+    std::thread late;
+    faults::Before(Call::Rename, [&] {
+        if (std::this_thread::get_id() == firstThread) {
+            // The first writer has exchanged names once and gives the name back now:
+            // meanwhile the third commits.
+            if (++firstRenames == 2) {
+                late = std::thread([&] {
+                    thirdFailure = CommitFailure(*third);
+                    thirdDone = true;
+                });
+                for (int waited = 0; waited < 100 && !thirdHeld && !thirdDone; ++waited) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            }
+        } else if (++thirdRenames == 2) {
+            // The third has exchanged names and is held up before it exchanges them
+            // again, until the first is done.
+            thirdHeld = true;
+            for (int waited = 0; waited < 200 && !firstDone; ++waited) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+    });
+    const std::string firstFailure = CommitFailure(*first);
+    firstDone = true;
+    first.reset();
+    if (late.joinable()) {
+        late.join();
+    } else {
+        thirdFailure = CommitFailure(*third);
+    }
+    faults::Clear();
+    third.reset();
+    EXPECT_EQ(firstFailure, "another file took its name while it was written");
+    EXPECT_EQ(thirdFailure, "another file took its name while it was written");
+    EXPECT_EQ(ReadBytes(page), "page of the second");
+    EXPECT_EQ(dir.entryCount(), 1u);
+}
+
+// Another program gives the page's name to its own file just before a run exchanges the
+// names, and a second run opens the first one's file in the moment it holds the name and
+// replaces it: the first gives the name back to the program's file and the second
+// replaces nothing, so that neither leaves a file behind, nor does either report a page
+// that is not in place.
+TEST(OutputFile, WaitsForAPageThatHoldsTheNameOnlyForAMoment) {
+    using faults::Call;
+    TempDir dir;
+    const std::string page = dir.file("page.htm");
+    const std::string other = dir.file("other.htm");
+    WriteBytes(page, "old page");
+    WriteBytes(other, "another program's page");
+    std::optional<OutputFile> first(std::in_place, page);
+    first->write("page of the first");
+    const std::thread::id firstThread = std::this_thread::get_id();
+    std::atomic<int> firstRenames{0};
+    std::atomic<bool> secondDone{false};
+    std::string secondFailure;
+    std::thread second;
+    faults::Before(Call::Rename, [&] {
+        if (std::this_thread::get_id() != firstThread) {
+            return;
+        }
+        const int rename = ++firstRenames;
+        if (rename == 1) {
+            std::filesystem::rename(other, page);
+        } else if (rename == 2) {
+            second = std::thread([&] {
+                secondFailure = ReplaceWith(page, "page of the second");
+                secondDone = true;
+            });
+            awaitBriefly(secondDone);
+        }
+    });
+    const std::string firstFailure = CommitFailure(*first);
+    first.reset();
+    if (second.joinable()) {
+        second.join();
+    }
+    faults::Clear();
+    EXPECT_GE(firstRenames.load(), 2) << "the names were never exchanged back";
+    EXPECT_EQ(firstFailure, "another file took its name while it was written");
+    EXPECT_EQ(ReadBytes(page),
+              secondFailure.empty() ? "page of the second" : "another program's page");
+    EXPECT_EQ(dir.entryCount(), 1u);
+}
+
+// A run that opened the page, but found the name given to another writer's page before it
+// planned how to write it, replaces that page instead of writing into the file that lost
+// the name, where nobody would see it.
+TEST(OutputFile, ReplacesThePageThatTookTheNameWhileItWasOpened) {
+    using faults::Call;
+    TempDir dir;
+    const std::string page = dir.file("page.htm");
+    WriteBytes(page, "old page");
+    std::atomic<int> folders{0};
+    faults::Before(Call::OpenFolder, [&] {
+        if (++folders == 1) {
+            EXPECT_EQ(ReplaceWith(page, "page of another"), "");
+        }
+    });
+    const std::string failure = ReplaceWith(page, "new page");
+    faults::Clear();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(ReadBytes(page), "new page");
+    EXPECT_EQ(dir.entryCount(), 1u);
+}
+
+// A page to be copied in place that another writer replaced meanwhile is left to it: the
+// run fails rather than copy into the file that lost the name.
+TEST(OutputFile, CopiesNothingInPlaceIntoAPageThatLostItsName) {
+    using faults::Call;
+    TempDir dir;
+    const std::string page = dir.file("page.htm");
+    WriteBytes(page, "old page");
+    faults::Inject(Call::CreateTemporary, EACCES); // no temporary file beside it
+    std::optional<OutputFile> out(std::in_place, page);
+    faults::Clear();
+    out->write("new page");
+    ASSERT_EQ(ReplaceWith(page, "page of another"), "");
+    EXPECT_EQ(CommitFailure(*out), "another file took its name while it was written");
+    out.reset();
+    EXPECT_EQ(ReadBytes(page), "page of another");
+    EXPECT_EQ(dir.entryCount(), 1u);
+}
+
+// The files of a folder, each with what it holds.
+std::map<std::string, std::string> filesIn(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files[entry.path().filename().string()] = ReadBytes(entry.path().string());
+    }
+    return files;
+}
+
+// A run killed with SIGKILL at each moment that docs/writing-pages.md names leaves what it
+// says there, and nothing else: a hidden file beside the page holding the new page or
+// the old one, or a page with other names torn, or nothing.
+TEST(OutputFile, LeavesWhatTheDocsSayWhenKilledAtEachMoment) {
+    using faults::Call;
+    const std::string newPage = "new page " + std::string(3 << 20, 'n');
+    struct Moment {
+        const char* what;
+        bool linked;        // the page has another name beside it
+        bool noUnnamed;     // the file system makes no unnamed files
+        Call killedBefore;  // the call the run is killed just before
+        int skipped;        // calls of that kind that go through first
+        const char* hidden; // what a hidden file beside the page holds: "", "old", "new"
+        const char* page;   // what the page holds then: "old", "new", "torn"
+    };
+    const Moment moments[] = {
+        {"while the data is read", false, false, Call::Write, 1, "", "old"},
+        {"while the data is read, no unnamed files", false, true, Call::Write, 1, "part", "old"},
+        {"before the names are exchanged", false, false, Call::Rename, 0, "new", "old"},
+        {"after the names were exchanged", false, false, Call::Remove, 0, "old", "new"},
+        {"while a page with another name is copied in", true, false, Call::CopyRead, 1, "", "torn"},
+    };
+    for (const Moment& m : moments) {
+        TempDir dir;
+        const std::string page = dir.file("page.htm");
+        WriteBytes(page, "old page");
+        if (m.linked) {
+            std::filesystem::create_hard_link(page, dir.file("other.htm"));
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (m.noUnnamed) {
+                faults::Inject(Call::CreateTemporary, EOPNOTSUPP);
+            }
+            auto calls = std::make_shared<int>(0);
+            faults::Before(m.killedBefore, [&m, calls] {
+                if ((*calls)++ == m.skipped) {
+                    ::raise(SIGKILL);
+                }
+            });
+            OutputFile out(page);
+            for (std::size_t at = 0; at < newPage.size(); at += 4096) {
+                out.write(std::string_view(newPage).substr(at, 4096));
+            }
+            out.commit();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << m.what << ": " << status;
+        std::map<std::string, std::string> files = filesIn(dir.path());
+        const std::string pageNow = files["page.htm"];
+        if (std::string(m.page) == "torn") {
+            EXPECT_LT(pageNow.size(), newPage.size()) << m.what;
+            EXPECT_EQ(pageNow, newPage.substr(0, pageNow.size())) << m.what;
+            EXPECT_EQ(files["other.htm"], pageNow) << m.what;
+        } else {
+            EXPECT_EQ(pageNow, std::string(m.page) == "new" ? newPage : "old page") << m.what;
+        }
+        files.erase("page.htm");
+        files.erase("other.htm");
+        if (*m.hidden == '\0') {
+            EXPECT_TRUE(files.empty()) << m.what << ": " << files.begin()->first;
+            continue;
+        }
+        ASSERT_EQ(files.size(), 1u) << m.what;
+        const auto& [name, held] = *files.begin();
+        EXPECT_EQ(name.rfind(".page.htm.", 0), 0u) << m.what << ": " << name;
+        EXPECT_EQ(name.size(), std::string(".page.htm.XXXXXXXX.tmp").size()) << name;
+        if (std::string(m.hidden) == "part") {
+            EXPECT_FALSE(held.empty()) << m.what;
+            EXPECT_EQ(held, newPage.substr(0, held.size())) << m.what;
+        } else {
+            EXPECT_EQ(held, std::string(m.hidden) == "new" ? newPage : "old page") << m.what;
+        }
     }
 }
 
