@@ -150,9 +150,19 @@ void AppendPercentEncoded(std::string& out, unsigned char byte) {
     out += kHex[byte & 0xF];
 }
 
-// Whether a label shows nothing that names it: empty, or blanks only.
-bool ShowsNothing(std::string_view label) {
-    return label.find_first_not_of(" \t\f") == std::string_view::npos;
+// Whether a label's page text shows nothing that names it: empty, or nothing but blanks
+// and characters that show as none (no-break and other spaces, soft hyphens, joiners).
+bool ShowsNothing(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = CharacterAt(text, i, DataEncoding::Utf8);
+        const bool blank = c == ' ' || c == '\t' || c == '\f' || c == 0xA0 || c == 0xAD ||
+                           (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
+                           (c >= 0x205F && c <= 0x2064) || c == 0x3000 || c == 0xFEFF;
+        if (!blank) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -486,14 +496,16 @@ void TreeWriter::line(std::string& out, std::string_view text, std::uint64_t at)
         open = open || onPath;
         out += onPath ? "<li class=\"tree-branch tree-path\">" : "<li class=\"tree-branch\">";
         out += open ? "<details open>" : "<details>";
-        if (ShowsNothing(parts.label)) {
+        label_.clear();
+        AppendTreeText(label_, parts.label, encoding_);
+        if (ShowsNothing(label_)) {
             out += "<summary aria-label=\"";
             out += untitled_;
             out += "\">";
         } else {
             out += "<summary>";
         }
-        AppendTreeText(out, parts.label, encoding_);
+        out += label_;
         out += "</summary>\r\n<ul>\r\n";
         ++depth_;
         return;
@@ -520,7 +532,9 @@ void TreeWriter::link(std::string& out, const LineParts& parts, bool large) {
             out += " class=\"tree-current\" aria-current=\"page\"";
         }
     }
-    if (ShowsNothing(parts.label)) {
+    label_.clear();
+    AppendTreeText(label_, parts.label, encoding_);
+    if (ShowsNothing(label_)) {
         // A link needs a name that a screen reader can speak: its address, else a word.
         out += " aria-label=\"";
         StripAddress(stripped_, parts.address);
@@ -532,7 +546,7 @@ void TreeWriter::link(std::string& out, const LineParts& parts, bool large) {
         out += '"';
     }
     out += '>';
-    AppendTreeText(out, parts.label, encoding_);
+    out += label_;
     out += "</a></li>\r\n";
 }
 

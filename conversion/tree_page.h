@@ -112,6 +112,7 @@ class TreeWriter {
     std::string untitled_;
     std::optional<std::string> wanted_; // the address of the current page, as data bytes
     std::string stripped_;
+    std::string label_; // the current entry's, as page text
     ConvertScratch scratch_;
 };
 

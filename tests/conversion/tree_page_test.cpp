@@ -83,6 +83,8 @@ TEST(TreeWriter, WritesEachFormAsTheDataMeansIt) {
         // An entry with no label is named by its address, else as untitled; a heading
         // as untitled.
         {"<ITEM ,|x.htm|>\n", Item("x.htm", "", " aria-label=\"x.htm\"")},
+        {"<ITEM \xC2\xA0\xE2\x80\x8B,|x|>\n",
+         Item("x", "\xC2\xA0\xE2\x80\x8B", " aria-label=\"x\"")},
         {"<ITEM  ,||>\n", Item("", " ", " aria-label=\"untitled\"")},
         {"<MENU ,|*|>\n",
          "<li class=\"tree-branch\"><details><summary aria-label=\"untitled\"></summary>\r\n"
