@@ -285,38 +285,29 @@ TreePlan PlanTree(const RunRequest& request, InputFile& data, WatchedInput& watc
     return plan;
 }
 
-template <class Source>
-void StreamTree(Source& source, OutputFile& out, const PageParts& parts,
-                const TreePageOptions& options, TreePlan& plan) {
+void StreamTreePage(WatchedInput& watched, OutputFile& out, const PageParts& parts,
+                    const TreePageOptions& options, TreePlan& plan) {
     for (const auto& line : parts.header) {
         out.writeLine(line);
     }
     TreeWriter writer(options, plan.encoding, std::move(plan.openHeadings));
-    std::string html;
-    writer.begin(html);
-    PortionReader<Source> reader(source, kTreePortion);
-    ByteBuffer portion;
-    while (reader.next(portion)) {
-        writer.portion(html, portion.view());
-        out.write(html);
-        html.clear();
+    std::optional<HeldInput> held;
+    if (plan.held) {
+        held.emplace(plan.held->view());
     }
-    writer.end(html);
-    out.write(html);
+    WriteTree(
+        [&](char* buffer, std::size_t size) {
+            return held ? held->read(buffer, size) : watched.read(buffer, size);
+        },
+        [&](std::string_view html) { out.write(html); }, writer);
     for (const auto& line : parts.footer) {
         out.writeLine(line);
     }
 }
 
-void StreamTreePage(WatchedInput& watched, OutputFile& out, const PageParts& parts,
-                    const TreePageOptions& options, TreePlan& plan) {
-    if (plan.held) {
-        HeldInput held(plan.held->view());
-        StreamTree(held, out, parts, options, plan);
-    } else {
-        StreamTree(watched, out, parts, options, plan);
-    }
-}
+} // namespace
+
+namespace {
 
 std::filesystem::path pathOf(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));

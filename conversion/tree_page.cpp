@@ -1,14 +1,24 @@
 #include "tree_page.h"
 
 #include "messages.h"
+#include "process_io.h"
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace tarvanel {
 namespace {
+
+constexpr std::string_view kBranchEnd = "</ul>\r\n</details></li>\r\n";
+// The data is converted in portions of about this many bytes of whole lines.
+constexpr std::size_t kPortionSize = 1 << 18;
 
 // Windows-1252's characters for the bytes 0x80 to 0x9F; the five it leaves undefined
 // read as the C1 controls of their number, as browsers read them.
@@ -139,6 +149,16 @@ constexpr auto kAddressEscapes = [] {
     return escaped;
 }();
 
+// The bytes that end a run of an address that stands as it is.
+constexpr auto kAddressSpecial = [] {
+    std::array<bool, 256> special{};
+    for (unsigned c = 0; c < 256; ++c) {
+        special[c] =
+            c >= 0x80 || (c < 0x80 && kAddressEscapes[c]) || c == '&' || c == '#' || c == '%';
+    }
+    return special;
+}();
+
 bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -163,6 +183,21 @@ bool ShowsNothing(std::string_view text) {
         }
     }
     return true;
+}
+
+// Calls take(line, offset) for each line of a portion of whole lines, with the offset of
+// the line's first byte in the portion.
+template <class Take> void EachLine(std::string_view bytes, Take&& take) {
+    LineSplitter splitter;
+    auto taken = [&](std::string_view line) {
+        // The last line, when no break ends it, comes from the splitter's own copy.
+        const bool inside =
+            line.data() >= bytes.data() && line.data() <= bytes.data() + bytes.size();
+        take(line, inside ? static_cast<std::size_t>(line.data() - bytes.data())
+                          : bytes.size() - line.size());
+    };
+    splitter.feed(bytes, taken);
+    splitter.finish(taken);
 }
 
 } // namespace
@@ -248,7 +283,7 @@ void AppendTreeText(std::string& out, std::string_view bytes, DataEncoding encod
     }
 }
 
-void StripAddress(std::string& out, std::string_view bytes) {
+std::string_view StrippedAddress(std::string_view bytes, std::string& spare) {
     const auto strippedAround = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
     while (!bytes.empty() && strippedAround(bytes.front())) {
         bytes.remove_prefix(1);
@@ -256,21 +291,32 @@ void StripAddress(std::string& out, std::string_view bytes) {
     while (!bytes.empty() && strippedAround(bytes.back())) {
         bytes.remove_suffix(1);
     }
-    out.clear();
+    const auto within = [&](char c) { return bytes.find(c) != std::string_view::npos; };
+    if (!within('\t') && !within('\n') && !within('\r')) {
+        return bytes;
+    }
+    spare.clear();
     for (const char c : bytes) {
         if (c != '\t' && c != '\n' && c != '\r') {
-            out += c;
+            spare += c;
         }
     }
+    return spare;
 }
 
-void AppendTreeAddress(std::string& out, std::string_view bytes, DataEncoding encoding) {
-    std::string stripped;
-    StripAddress(stripped, bytes);
-    const std::string_view address = stripped;
+void AppendTreeAddress(std::string& out, std::string_view address, DataEncoding encoding) {
     bool fragment = false;
-    std::string utf8;
     for (std::size_t i = 0; i < address.size();) {
+        // A run that stands as it is goes at once.
+        std::size_t run = i;
+        while (run < address.size() && !kAddressSpecial[static_cast<unsigned char>(address[run])]) {
+            ++run;
+        }
+        out.append(address.substr(i, run - i));
+        i = run;
+        if (i == address.size()) {
+            break;
+        }
         const char c = address[i];
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x80) {
@@ -289,16 +335,18 @@ void AppendTreeAddress(std::string& out, std::string_view bytes, DataEncoding en
         }
         const std::size_t start = i;
         const char32_t cp = CharacterAt(address, i, encoding);
-        utf8.clear();
         if (encoding == DataEncoding::Utf8 && cp == 0xFFFD) {
             // A byte that is not UTF-8 goes as it is, as a browser sends it.
-            utf8 = address.substr(start, i - start);
-        } else {
-            AppendUtf8(utf8, cp);
+            for (std::size_t k = start; k < i; ++k) {
+                AppendPercentEncoded(out, static_cast<unsigned char>(address[k]));
+            }
+            continue;
         }
-        if (PageMayHold(cp) && !(encoding == DataEncoding::Utf8 && cp == 0xFFFD)) {
-            out += utf8;
-        } else {
+        const std::size_t before = out.size();
+        AppendUtf8(out, cp);
+        if (!PageMayHold(cp)) {
+            const std::string utf8 = out.substr(before);
+            out.resize(before);
             for (const char u : utf8) {
                 AppendPercentEncoded(out, static_cast<unsigned char>(u));
             }
@@ -347,7 +395,7 @@ LineList TreePageHeader(std::string_view lang) {
              ".tree summary::-webkit-details-marker{display:none}",
              ".tree summary::before{content:\"\\229E\";display:inline-block;width:1.2em}",
              ".tree details[open]>summary::before{content:\"\\229F\"}",
-             ".tree-item::before{content:\"\";display:inline-block;width:1.2em}",
+             ".tree li>a::before{content:\"\";display:inline-block;width:1.2em}",
              ".tree-large{font-size:1.25em}",
              ".tree-current{font-weight:bold}",
              ".tree a:focus-visible,.tree summary:focus-visible{outline:2px solid "
@@ -367,8 +415,8 @@ LineList TreePageFooter() {
 
 TreeScan::TreeScan(const TreePageOptions& options) : options_(options) {
     if (options.open == OpenBranches::Path) {
-        std::string stripped;
-        StripAddress(stripped, options.openAddress);
+        std::string spare;
+        const std::string_view stripped = StrippedAddress(options.openAddress, spare);
         wanted_[0] = EncodeText(stripped, DataEncoding::Utf8);
         wanted_[1] = EncodeText(stripped, DataEncoding::Windows1252);
     }
@@ -379,9 +427,8 @@ void TreeScan::portion(std::string_view bytes) {
         utf8_ = IsValidUtf8(bytes);
     }
     if (options_.open == OpenBranches::Path) {
-        LineSplitter splitter;
-        auto take = [&](std::string_view line) {
-            const std::uint64_t at = line_++;
+        EachLine(bytes, [&](std::string_view line, std::size_t offset) {
+            const std::uint64_t at = offset_ + offset;
             const LineParts parts = ParseDataLine(line, scratch_);
             for (int e = 0; e < 2; ++e) {
                 switch (parts.form) {
@@ -395,8 +442,8 @@ void TreeScan::portion(std::string_view bytes) {
                     break;
                 case LineForm::Item:
                 case LineForm::LargeItem:
-                    StripAddress(stripped_, parts.address);
-                    if (wanted_[e] && stripped_ == *wanted_[e] && !stack_[e].empty()) {
+                    if (wanted_[e] && StrippedAddress(parts.address, stripped_) == *wanted_[e] &&
+                        !stack_[e].empty()) {
                         stack_[e].back().onPath = true;
                     }
                     break;
@@ -404,10 +451,9 @@ void TreeScan::portion(std::string_view bytes) {
                     break;
                 }
             }
-        };
-        splitter.feed(bytes, take);
-        splitter.finish(take);
+        });
     }
+    offset_ += bytes.size();
 }
 
 void TreeScan::close(int e) {
@@ -452,102 +498,221 @@ TreeWriter::TreeWriter(const TreePageOptions& options, DataEncoding encoding,
     }
     AppendTreeText(untitled_, Text(Msg::TreeUntitled), DataEncoding::Utf8);
     if (options.open == OpenBranches::Path) {
-        std::string stripped;
-        StripAddress(stripped, options.openAddress);
-        wanted_ = EncodeText(stripped, encoding);
+        std::string spare;
+        wanted_ = EncodeText(StrippedAddress(options.openAddress, spare), encoding);
     }
 }
 
-void TreeWriter::begin(std::string& out) {
+void TreeWriter::begin(std::string& out) const {
     out += "<nav class=\"tree\" aria-label=\"Navigation\">\r\n<ul class=\"tree-root\">\r\n";
 }
 
 void TreeWriter::end(std::string& out) {
     for (; depth_ > 0; --depth_) {
-        out += "</ul>\r\n</details></li>\r\n";
+        out += kBranchEnd;
     }
     out += "</ul>\r\n</nav>\r\n";
 }
 
-void TreeWriter::portion(std::string& out, std::string_view bytes) {
-    LineSplitter splitter;
-    auto take = [&](std::string_view text) { line(out, text, line_++); };
-    splitter.feed(bytes, take);
-    splitter.finish(take);
+void TreeWriter::convert(std::uint64_t at, std::string_view bytes, TreePortion& portion) const {
+    portion.html.clear();
+    portion.outerEnds.clear();
+    std::int64_t depth = 0;
+    std::int64_t lowest = 0;
+    EachLine(bytes, [&](std::string_view text, std::size_t offset) {
+        line(portion, text, at + offset, depth, lowest);
+    });
+    portion.depthChange = depth;
 }
 
-void TreeWriter::line(std::string& out, std::string_view text, std::uint64_t at) {
-    const LineParts parts = ParseDataLine(text, scratch_);
+void TreeWriter::write(const TreePortion& portion,
+                       const std::function<void(std::string_view)>& write) {
+    // The first depth_ of the ends that reach before the portion close the branches
+    // open there; the others close nothing, and are left out.
+    const std::string_view html = portion.html;
+    std::size_t from = 0;
+    const std::size_t open =
+        static_cast<std::size_t>(std::min<std::uint64_t>(depth_, portion.outerEnds.size()));
+    for (std::size_t i = open; i < portion.outerEnds.size(); ++i) {
+        write(html.substr(from, portion.outerEnds[i].first - from));
+        from = portion.outerEnds[i].second;
+    }
+    write(html.substr(from));
+    const std::int64_t after = static_cast<std::int64_t>(depth_) + portion.depthChange +
+                               static_cast<std::int64_t>(portion.outerEnds.size() - open);
+    depth_ = static_cast<std::uint64_t>(after);
+}
+
+void TreeWriter::portion(std::string& out, std::string_view bytes) {
+    convert(offset_, bytes, single_);
+    offset_ += bytes.size();
+    write(single_, [&](std::string_view html) { out += html; });
+}
+
+void TreeWriter::line(TreePortion& portion, std::string_view text, std::uint64_t at,
+                      std::int64_t& depth, std::int64_t& lowest) const {
+    std::string& out = portion.html;
+    const LineParts parts = ParseDataLine(text, portion.scratch);
     switch (parts.form) {
     case LineForm::None:
         return;
     case LineForm::Item:
-        link(out, parts, false);
+        link(portion, parts, false);
         return;
     case LineForm::LargeItem:
-        link(out, parts, true);
+        link(portion, parts, true);
         return;
     case LineForm::Heading: {
-        bool open = options_.open == OpenBranches::All;
-        while (nextOpen_ < openHeadings_.size() && openHeadings_[nextOpen_] < at) {
-            ++nextOpen_;
-        }
-        const bool onPath = nextOpen_ < openHeadings_.size() && openHeadings_[nextOpen_] == at;
-        open = open || onPath;
+        const bool onPath = std::binary_search(openHeadings_.begin(), openHeadings_.end(), at);
+        const bool open = options_.open == OpenBranches::All || onPath;
         out += onPath ? "<li class=\"tree-branch tree-path\">" : "<li class=\"tree-branch\">";
         out += open ? "<details open>" : "<details>";
-        label_.clear();
-        AppendTreeText(label_, parts.label, encoding_);
-        if (ShowsNothing(label_)) {
-            out += "<summary aria-label=\"";
-            out += untitled_;
-            out += "\">";
-        } else {
-            out += "<summary>";
+        out += "<summary>";
+        const std::size_t label = out.size();
+        AppendTreeText(out, parts.label, encoding_);
+        if (ShowsNothing(std::string_view(out).substr(label))) {
+            out.insert(label - 1, " aria-label=\"" + untitled_ + "\"");
         }
-        out += label_;
         out += "</summary>\r\n<ul>\r\n";
-        ++depth_;
+        ++depth;
         return;
     }
     case LineForm::MenuEnd:
-        // An end where no heading is open closes nothing: the page's own list stays.
-        if (depth_ > 0) {
-            out += "</ul>\r\n</details></li>\r\n";
-            --depth_;
+        // An end that reaches before the portion closes a branch only if one is open
+        // there, which the portion's turn to be written tells.
+        if (--depth < lowest) {
+            lowest = depth;
+            portion.outerEnds.emplace_back(out.size(), out.size() + kBranchEnd.size());
         }
+        out += kBranchEnd;
         return;
     }
 }
 
-void TreeWriter::link(std::string& out, const LineParts& parts, bool large) {
-    out += large ? "<li class=\"tree-item tree-large\"><a href=\""
-                 : "<li class=\"tree-item\"><a href=\"";
-    AppendTreeAddress(out, parts.address, encoding_);
+void TreeWriter::link(TreePortion& portion, const LineParts& parts, bool large) const {
+    std::string& out = portion.html;
+    // A plain entry needs no class of its own: the tree's style sheet finds it as li > a.
+    out += large ? "<li class=\"tree-large\"><a href=\"" : "<li><a href=\"";
+    const std::string_view address = StrippedAddress(parts.address, portion.stripped);
+    AppendTreeAddress(out, address, encoding_);
     out += '"';
     out += target_;
-    if (wanted_) {
-        StripAddress(stripped_, parts.address);
-        if (stripped_ == *wanted_) {
-            out += " class=\"tree-current\" aria-current=\"page\"";
-        }
-    }
-    label_.clear();
-    AppendTreeText(label_, parts.label, encoding_);
-    if (ShowsNothing(label_)) {
-        // A link needs a name that a screen reader can speak: its address, else a word.
-        out += " aria-label=\"";
-        StripAddress(stripped_, parts.address);
-        if (stripped_.empty()) {
-            out += untitled_;
-        } else {
-            AppendTreeText(out, stripped_, encoding_);
-        }
-        out += '"';
+    if (wanted_ && address == *wanted_) {
+        out += " class=\"tree-current\" aria-current=\"page\"";
     }
     out += '>';
-    out += label_;
+    const std::size_t label = out.size();
+    AppendTreeText(out, parts.label, encoding_);
+    if (ShowsNothing(std::string_view(out).substr(label))) {
+        // A link needs a name that a screen reader can speak: its address, else a word.
+        std::string& name = portion.label;
+        name = " aria-label=\"";
+        if (address.empty()) {
+            name += untitled_;
+        } else {
+            AppendTreeText(name, address, encoding_);
+        }
+        name += '"';
+        out.insert(label - 1, name);
+    }
     out += "</a></li>\r\n";
+}
+
+namespace {
+
+// A read function, as a source that PortionReader reads.
+struct ReadSource {
+    const std::function<std::size_t(char*, std::size_t)>& function;
+    std::size_t read(char* buffer, std::size_t size) { return function(buffer, size); }
+};
+
+} // namespace
+
+void WriteTree(const std::function<std::size_t(char*, std::size_t)>& read,
+               const std::function<void(std::string_view)>& write, TreeWriter& writer) {
+    // The lines convert independently: each thread in turn reads the next portion,
+    // converts it while the others read, convert or write theirs, and writes it when all
+    // earlier portions are written, with the branches they left open.
+    ReadSource source{read};
+    PortionReader<ReadSource> reader(source, kPortionSize);
+    std::mutex readMutex; // guards reader, portionsRead, offset and readAll
+    std::size_t portionsRead = 0;
+    std::uint64_t offset = 0;
+    bool readAll = false;
+    std::mutex writeMutex; // guards written and failure
+    std::condition_variable turn;
+    std::size_t written = 0;
+    std::exception_ptr failure;
+    auto work = [&] {
+        try {
+            ByteBuffer input;
+            TreePortion portion;
+            for (;;) {
+                std::size_t number = 0;
+                std::uint64_t at = 0;
+                {
+                    std::lock_guard lock(readMutex);
+                    {
+                        std::lock_guard failed(writeMutex);
+                        if (readAll || failure) {
+                            return;
+                        }
+                    }
+                    if (!reader.next(input)) {
+                        readAll = true;
+                        return;
+                    }
+                    number = portionsRead++;
+                    at = offset;
+                    offset += input.size();
+                }
+                writer.convert(at, input.view(), portion);
+                {
+                    std::unique_lock lock(writeMutex);
+                    turn.wait(lock, [&] { return written == number || failure; });
+                    if (failure) {
+                        return;
+                    }
+                }
+                // Only the thread whose turn it is writes; the lock hands the turn on.
+                writer.write(portion, write);
+                {
+                    std::lock_guard lock(writeMutex);
+                    ++written;
+                }
+                turn.notify_all();
+            }
+        } catch (...) {
+            {
+                std::lock_guard lock(writeMutex);
+                if (!failure) {
+                    failure = std::current_exception();
+                }
+            }
+            turn.notify_all();
+        }
+    };
+    std::string html;
+    writer.begin(html);
+    write(html);
+    {
+        std::vector<std::jthread> helpers;
+        const unsigned threads = std::clamp(ProcessorsToRunOn(), 1u, 4u);
+        try {
+            for (unsigned i = 1; i < threads; ++i) {
+                helpers.emplace_back(work);
+            }
+        } catch (const std::system_error&) {
+            // Fewer helpers than hoped for, perhaps none; this thread works too.
+        }
+        work();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    html.clear();
+    writer.end(html);
+    write(html);
 }
 
 } // namespace tarvanel

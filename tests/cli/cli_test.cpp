@@ -843,7 +843,7 @@ TEST_F(CliRun, WritesTheTreePageWithItsOwnHeaderAndFooter) {
     const std::string tree = "<nav class=\"tree\" aria-label=\"Navigation\">\r\n"
                              "<ul class=\"tree-root\">\r\n"
                              "<li class=\"tree-branch\"><details><summary>M</summary>\r\n<ul>\r\n"
-                             "<li class=\"tree-item\"><a href=\"a.htm\">a</a></li>\r\n"
+                             "<li><a href=\"a.htm\">a</a></li>\r\n"
                              "</ul>\r\n</details></li>\r\n</ul>\r\n</nav>\r\n";
     auto run = [&](std::vector<std::string> args) {
         args.push_back(data);

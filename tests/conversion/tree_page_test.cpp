@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,8 @@ std::string Branch(const std::string& label, const std::string& attributes = "",
 
 std::string Item(const std::string& address, const std::string& label,
                  const std::string& attributes = "", const std::string& kind = "") {
-    return "<li class=\"tree-item" + kind + "\"><a href=\"" + address + "\"" + attributes + ">" +
-           label + "</a></li>\r\n";
+    return (kind.empty() ? "<li>" : "<li class=\"" + kind + "\">") + "<a href=\"" + address + "\"" +
+           attributes + ">" + label + "</a></li>\r\n";
 }
 
 TEST(TreeWriter, WritesEachFormAsTheDataMeansIt) {
@@ -64,7 +65,7 @@ TEST(TreeWriter, WritesEachFormAsTheDataMeansIt) {
         {"no marker\n\n", ""},
         {"<ITEM Home,|index.htm|>\n", Item("index.htm", "Home")},
         {"<SHOW =s.htm|Shown>\r\n", Item("s.htm", "Shown")},
-        {"<MENU Large,|big.htm|>\n", Item("big.htm", "Large", "", " tree-large")},
+        {"<MENU Large,|big.htm|>\n", Item("big.htm", "Large", "", "tree-large")},
         {"<MENU Top,|*|>\n<ITEM a,|a.htm|>\n</MENU>\n",
          Branch("Top") + Item("a.htm", "a") + kClose},
         {"<MENU A,|*|>\n<MENU B,|*|>\n</MENU>\n</MENU>\n",
@@ -93,7 +94,53 @@ TEST(TreeWriter, WritesEachFormAsTheDataMeansIt) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TreeOf(c.data), c.tree) << c.data;
+        // The same with every line a portion of its own, converted apart from the others.
+        std::vector<std::string> lines;
+        for (std::size_t from = 0, at; (at = c.data.find('\n', from)) != std::string::npos;
+             from = at + 1) {
+            lines.push_back(c.data.substr(from, at + 1 - from));
+        }
+        EXPECT_EQ(TreeInPortions(lines, {}), c.tree) << c.data;
     }
+}
+
+// Many portions converted on several threads give the page one thread gives, with the
+// ends that close nothing and the branches open across portions as one pass has them.
+TEST(TreeWriter, WritesTheSameTreeOnSeveralThreads) {
+    std::string data;
+    for (int i = 0; data.size() < (3 << 20); ++i) {
+        data += i % 7 == 0   ? "</MENU>\r\n"
+                : i % 3 == 0 ? "<MENU M" + std::to_string(i) + ",|*|>\n"
+                             : "<ITEM a&" + std::to_string(i) + ",|x|>\n";
+        if (i % 1000 == 0) {
+            data += "</MENU>\n</MENU>\n</MENU>\n</MENU>\n";
+        }
+    }
+    data += "<MENU last,|*|>\n<ITEM x,|x|>";
+    TreePageOptions options;
+    options.open = OpenBranches::Path;
+    options.openAddress = "x";
+    TreeScan scan(options);
+    scan.portion(data);
+    const std::vector<std::uint64_t> open = scan.openHeadings();
+    ASSERT_FALSE(open.empty());
+    std::string alone;
+    TreeWriter one(options, DataEncoding::Utf8, open);
+    one.begin(alone);
+    one.portion(alone, data);
+    one.end(alone);
+    std::string_view rest = data;
+    std::string threaded;
+    TreeWriter many(options, DataEncoding::Utf8, open);
+    WriteTree(
+        [&](char* buffer, std::size_t size) {
+            const std::size_t n = std::min<std::size_t>({size, rest.size(), 100000});
+            std::copy_n(rest.data(), n, buffer);
+            rest.remove_prefix(n);
+            return n;
+        },
+        [&](std::string_view html) { threaded += html; }, many);
+    EXPECT_EQ(threaded, alone);
 }
 
 TEST(TreeWriter, GivesEveryLinkTheFrameEscaped) {
@@ -101,7 +148,7 @@ TEST(TreeWriter, GivesEveryLinkTheFrameEscaped) {
     options.frame = "a\"&<b";
     EXPECT_EQ(TreeOf("<ITEM a,|a|>\n<MENU L,|l|>\n<SHOW =s|s>\n", options),
               Item("a", "a", " target=\"a&quot;&amp;&lt;b\"") +
-                  Item("l", "L", " target=\"a&quot;&amp;&lt;b\"", " tree-large") +
+                  Item("l", "L", " target=\"a&quot;&amp;&lt;b\"", "tree-large") +
                   Item("s", "s", " target=\"a&quot;&amp;&lt;b\""));
     // No name is no frame: the link opens where it is.
     options.frame = "";
@@ -208,7 +255,8 @@ TEST(TreeAddress, LeadsWhereTheAddressLeads) {
     };
     for (const Case& c : cases) {
         std::string href;
-        AppendTreeAddress(href, c.bytes, c.encoding);
+        std::string spare;
+        AppendTreeAddress(href, StrippedAddress(c.bytes, spare), c.encoding);
         EXPECT_EQ(href, c.href) << c.bytes;
     }
 }
