@@ -277,8 +277,8 @@ TreePlan PlanTree(const RunRequest& request, InputFile& data, WatchedInput& watc
             }
             plan.held->resize(plan.held->size() + n);
         }
-        HeldInput held(plan.held->view());
-        ScanTree(held, scan);
+        // All of it is whole lines.
+        scan.portion(plan.held->view());
     }
     plan.encoding = scan.encoding();
     plan.openHeadings = scan.openHeadings();
