@@ -9,6 +9,7 @@
 #include "page_builder.h"
 #include "settings_file.h"
 #include "shown_name.h"
+#include "tree_page.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,8 +70,34 @@ std::pair<LineList, LineList> headerAndFooterFor(const Options& options) {
             options.footerFile ? readLines(*options.footerFile) : std::move(settings.footer)};
 }
 
+// The tree page's header and footer: its own unless files or settings are named, for
+// the window's are written for the list page.
+std::pair<LineList, LineList> treeHeaderAndFooterFor(const Options& options) {
+    LineList header = TreePageHeader(UserLanguage() == Language::German ? "de" : "en");
+    LineList footer = TreePageFooter();
+    if (options.settingsFile && (!options.headerFile || !options.footerFile)) {
+        Settings settings = settingsFor(options);
+        header = std::move(settings.header);
+        footer = std::move(settings.footer);
+    }
+    return {options.headerFile ? readLines(*options.headerFile) : std::move(header),
+            options.footerFile ? readLines(*options.footerFile) : std::move(footer)};
+}
+
+TreePageOptions treeOptionsFor(const Options& options) {
+    TreePageOptions tree;
+    tree.encoding = options.encoding ? *DataEncodingNamed(*options.encoding) : DataEncoding::Detect;
+    tree.open = options.openAll       ? OpenBranches::All
+                : options.openAddress ? OpenBranches::Path
+                                      : OpenBranches::None;
+    tree.openAddress = options.openAddress.value_or(std::string());
+    tree.frame = options.target;
+    return tree;
+}
+
 int convert(const Options& options, std::ostream& err) {
-    auto [header, footer] = headerAndFooterFor(options);
+    auto [header, footer] =
+        options.treePage ? treeHeaderAndFooterFor(options) : headerAndFooterFor(options);
     RunRequest request;
     request.dataPath = options.files[0];
     request.dataAccept = InputFile::Accept::Any;
@@ -86,6 +113,9 @@ int convert(const Options& options, std::ostream& err) {
     request.keptSettingsFiles.push_back(DefaultSettingsLocation().path);
     if (options.settingsFile) {
         request.keptSettingsFiles.push_back(*options.settingsFile);
+    }
+    if (options.treePage) {
+        request.tree = treeOptionsFor(options);
     }
     if (BuildPage(request) == RunEnd::PathsMissing) {
         err << "veskadel-cli: " << Text(Msg::PathsMissing) << '\n';

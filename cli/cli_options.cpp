@@ -3,15 +3,66 @@
 #include "messages.h"
 #include "process_io.h"
 #include "shown_name.h"
+#include "tree_page.h"
 
 #include <algorithm>
 #include <getopt.h>
+#include <string_view>
+#include <utility>
 
 namespace tarvanel::cli {
 
 std::string Usage() {
-    return Text(Msg::CliUsage);
+    return Text(Msg::CliUsage) + Text(Msg::CliUsageTreePage);
 }
+
+namespace {
+
+// The tree page's options, which have no short form.
+enum TreeOption : int { kPage = 0x100, kOpen, kOpenAll, kEncoding };
+
+// Takes a tree page option; false with the reason in why when its value is refused.
+bool TakeTreeOption(int c, const char* value, Options& options, std::string& why) {
+    switch (c) {
+    case kPage:
+        if (std::string_view(value) == "tree" || std::string_view(value) == "list") {
+            options.treePage = std::string_view(value) == "tree";
+            return true;
+        }
+        why = Text(Msg::CliUnknownPage, {ShownName(value, Quoting::Always)});
+        return false;
+    case kOpen:
+        options.openAddress = value;
+        return true;
+    case kOpenAll:
+        options.openAll = true;
+        return true;
+    default:
+        options.encoding = value;
+        return true;
+    }
+}
+
+// Refuses what the tree page's options cannot mean together.
+bool CheckTreeOptions(const Options& options, std::string& why) {
+    if (!options.treePage) {
+        for (const auto& [given, name] : {std::pair{options.openAddress.has_value(), "--open"},
+                                          std::pair{options.openAll, "--open-all"},
+                                          std::pair{options.encoding.has_value(), "--encoding"}}) {
+            if (given) {
+                why = Text(Msg::CliNeedsTreePage, {name});
+                return false;
+            }
+        }
+    }
+    if (options.encoding && !DataEncodingNamed(*options.encoding)) {
+        why = Text(Msg::CliUnknownEncoding, {ShownName(*options.encoding, Quoting::Always)});
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream& err) {
     // getopt_long works on a C argument vector and keeps its place in globals, which
@@ -32,6 +83,10 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
                                    {"check", no_argument, nullptr, 'c'},
                                    {"help", no_argument, nullptr, 'h'},
                                    {"version", no_argument, nullptr, 'V'},
+                                   {"page", required_argument, nullptr, kPage},
+                                   {"open", required_argument, nullptr, kOpen},
+                                   {"open-all", no_argument, nullptr, kOpenAll},
+                                   {"encoding", required_argument, nullptr, kEncoding},
                                    {nullptr, 0, nullptr, 0}};
     optind = 0;
     opterr = 0;
@@ -78,6 +133,16 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
         case 'V':
             options.version = true;
             break;
+        case kPage:
+        case kOpen:
+        case kOpenAll:
+        case kEncoding: {
+            std::string why;
+            if (!TakeTreeOption(c, optarg, options, why)) {
+                return usageError(why);
+            }
+            break;
+        }
         default: {
             // A value given to an option that takes none ("--help=x") is reported as
             // such; C libraries disagree on which of the two codes they return for it.
@@ -105,8 +170,12 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
         return usageError(
             Text(options.check ? Msg::CliNoDataFileToCheck : Msg::CliExpectedDataAndOutputFile));
     }
-    // The frame name is page text: it must reach the page whole, not as look-alikes.
-    if (options.target) {
+    if (std::string why; !CheckTreeOptions(options, why)) {
+        return usageError(why);
+    }
+    // The frame name is page text: it must reach the page whole, not as look-alikes. The
+    // tree page is written in UTF-8, which holds it as given.
+    if (options.target && !options.treePage) {
         std::optional<std::string> text = TextForPage(*options.target);
         if (!text) {
             return usageError(Text(Msg::CliFrameNameNotInCodePage,

@@ -18,6 +18,12 @@ struct Options {
     bool check = false;
     bool help = false;
     bool version = false;
+
+    // The tree page, and how it shows the tree.
+    bool treePage = false;                  // --page=tree
+    std::optional<std::string> openAddress; // --open
+    bool openAll = false;                   // --open-all
+    std::optional<std::string> encoding;    // --encoding, as given
 };
 
 // Parses the arguments after the program name; returns nothing and writes the reason

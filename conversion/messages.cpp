@@ -397,6 +397,41 @@ constexpr std::array kTable{
     same(Msg::UiOkButton, "OK"),
     same(Msg::UiDataFileFilter, "TXT Dateien (*.txt);;Alle Dateien (%s)"),
     same(Msg::UiOutputFileFilter, "HTML-Dateien (*.htm *.html);;Alle Dateien (%s)"),
+
+    // The tree page's.
+    Entry{Msg::TreeUntitled,
+          "ohne Titel",
+          "untitled"},
+    Entry{Msg::CliUsageTreePage,
+          "\n"
+          "Baumseite:\n"
+          "      --page=ART         list (die Seite des Fensters, Vorgabe) oder tree: eine\n"
+          "                         HTML5-Seite in UTF-8, deren Menüs auf- und zuklappen\n"
+          "      --open=ADRESSE     die Zweige auf dem Weg zu jedem Link auf ADRESSE\n"
+          "                         aufgeklappt zeigen\n"
+          "      --open-all         alle Zweige aufgeklappt zeigen\n"
+          "      --encoding=KODIERUNG  die Bytes der Datendatei als utf-8 oder windows-1252\n"
+          "                         lesen (Vorgabe: utf-8, wenn sie gültiges UTF-8 sind)\n"
+          "Die Baumseite hat ihren eigenen Kopf und Fuß; -H, -F und -s ersetzen sie.\n",
+          "\n"
+          "Tree page:\n"
+          "      --page=KIND        list (the window's page, the default) or tree: an HTML5\n"
+          "                         page in UTF-8 whose menus fold and unfold\n"
+          "      --open=ADDRESS     show the branches on the way to each link to ADDRESS\n"
+          "                         unfolded\n"
+          "      --open-all         show every branch unfolded\n"
+          "      --encoding=ENCODING  read the data file's bytes as utf-8 or windows-1252\n"
+          "                         (default: utf-8 where they are valid UTF-8)\n"
+          "The tree page has its own header and footer; -H, -F and -s replace them.\n"},
+    Entry{Msg::CliUnknownPage,
+          "unbekannte Seitenart %s (list oder tree)",
+          "unknown kind of page %s (list or tree)"},
+    Entry{Msg::CliUnknownEncoding,
+          "unbekannte Kodierung %s (utf-8 oder windows-1252)",
+          "unknown encoding %s (utf-8 or windows-1252)"},
+    Entry{Msg::CliNeedsTreePage,
+          "%s gilt nur für --page=tree",
+          "%s applies to --page=tree only"},
 };
 // clang-format on
 

@@ -149,6 +149,14 @@ enum class Msg {
     UiDataFileFilter,
     UiOutputFileFilter,
 
+    // The tree page's: the name of an entry without a label, and veskadel-cli's options
+    // for it.
+    TreeUntitled,
+    CliUsageTreePage,
+    CliUnknownPage,
+    CliUnknownEncoding,
+    CliNeedsTreePage,
+
     Count
 };
 

@@ -5,10 +5,12 @@
 #include "line_converter.h"
 #include "messages.h"
 #include "process_io.h"
+#include "system_files.h"
 #include "target_frame.h"
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -216,6 +218,97 @@ void StreamWatchedPage(WatchedInput& data, OutputFile& out, const PageParts& par
 
 namespace {
 
+// Bytes already in memory, read as a source.
+class HeldInput {
+  public:
+    explicit HeldInput(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t read(char* buffer, std::size_t size) {
+        const std::size_t n = std::min(size, bytes_.size());
+        std::memcpy(buffer, bytes_.data(), n);
+        bytes_.remove_prefix(n);
+        return n;
+    }
+
+  private:
+    std::string_view bytes_;
+};
+
+// What the tree page needs to know of the whole data before it is written: the
+// encoding, the branches to show open, and the data itself where it cannot be read
+// again (a pipe, standard input).
+struct TreePlan {
+    DataEncoding encoding = DataEncoding::Utf8;
+    std::vector<std::uint64_t> openHeadings;
+    std::optional<ByteBuffer> held;
+};
+
+constexpr std::size_t kTreePortion = 1 << 18;
+
+template <class Source> void ScanTree(Source& source, TreeScan& scan) {
+    PortionReader<Source> reader(source, kTreePortion);
+    ByteBuffer portion;
+    while (reader.next(portion)) {
+        scan.portion(portion.view());
+    }
+}
+
+TreePlan PlanTree(const RunRequest& request, InputFile& data, WatchedInput& watched) {
+    const TreePageOptions& options = *request.tree;
+    TreePlan plan;
+    if (options.encoding != DataEncoding::Detect && options.open != OpenBranches::Path) {
+        plan.encoding = options.encoding;
+        return plan;
+    }
+    TreeScan scan(options);
+    sys::FileFacts facts;
+    const bool dash = request.dataFromDash && request.dataPath == "-";
+    if (!dash && sys::FactsOf(sys::Handle(data.handle(), false), facts) &&
+        facts.kind == sys::FileKind::Regular) {
+        // A file is read twice, so that memory stays flat however large it is.
+        InputFile again(request.dataPath, InputFile::Accept::RegularFile);
+        ScanTree(again, scan);
+    } else {
+        plan.held.emplace();
+        for (;;) {
+            char* room = plan.held->roomFor(kTreePortion);
+            const std::size_t n = watched.read(room, kTreePortion);
+            if (n == 0) {
+                break;
+            }
+            plan.held->resize(plan.held->size() + n);
+        }
+        // All of it is whole lines.
+        scan.portion(plan.held->view());
+    }
+    plan.encoding = scan.encoding();
+    plan.openHeadings = scan.openHeadings();
+    return plan;
+}
+
+void StreamTreePage(WatchedInput& watched, OutputFile& out, const PageParts& parts,
+                    const TreePageOptions& options, TreePlan& plan) {
+    for (const auto& line : parts.header) {
+        out.writeLine(line);
+    }
+    TreeWriter writer(options, plan.encoding, std::move(plan.openHeadings));
+    std::optional<HeldInput> held;
+    if (plan.held) {
+        held.emplace(plan.held->view());
+    }
+    WriteTree(
+        [&](char* buffer, std::size_t size) {
+            return held ? held->read(buffer, size) : watched.read(buffer, size);
+        },
+        [&](std::string_view html) { out.write(html); }, writer);
+    for (const auto& line : parts.footer) {
+        out.writeLine(line);
+    }
+}
+
+} // namespace
+
+namespace {
+
 std::filesystem::path pathOf(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
@@ -256,6 +349,10 @@ OutputFile openPage(const RunRequest& request) {
 void Convert(const RunRequest& request, InputFile& data, RunWatch* watch) {
     WatchedInput watched(data, watch);
     const PageParts parts{request.header, request.footer, request.withTarget, request.frameName};
+    std::optional<TreePlan> tree;
+    if (request.tree) {
+        tree = PlanTree(request, data, watched);
+    }
     std::optional<OutputFile> out;
     std::optional<FileError> outputFailure;
     try {
@@ -277,7 +374,11 @@ void Convert(const RunRequest& request, InputFile& data, RunWatch* watch) {
     }
     if (out) {
         try {
-            StreamWatchedPage(watched, *out, parts);
+            if (tree) {
+                StreamTreePage(watched, *out, parts, *request.tree, *tree);
+            } else {
+                StreamWatchedPage(watched, *out, parts);
+            }
         } catch (const FileError& failure) {
             if (failure.kind() == FileError::Kind::CannotOpen) {
                 throw;

@@ -5,6 +5,7 @@
 #include "file_io.h"
 #include "line_list.h"
 #include "settings_file.h"
+#include "tree_page.h"
 
 #include <atomic>
 #include <cstdint>
@@ -44,6 +45,8 @@ struct RunRequest {
     // Settings files that the page may never take the place of, however named: the
     // header and footer kept there would be lost.
     std::vector<std::string> keptSettingsFiles;
+    // Set: the tree page instead of the list page, around the same header and footer.
+    std::optional<TreePageOptions> tree;
 };
 
 // How a run under way is going, shared with the thread that watches it: the run keeps

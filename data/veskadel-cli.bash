@@ -19,6 +19,17 @@ _veskadel_cli() {
             COMPREPLY=($(compgen -f -- "$cur"))
             return
             ;;
+        --page)
+            COMPREPLY=($(compgen -W 'list tree' -- "$cur"))
+            return
+            ;;
+        --encoding)
+            COMPREPLY=($(compgen -W 'utf-8 windows-1252' -- "$cur"))
+            return
+            ;;
+        --open)
+            return
+            ;;
         -s|--settings)
             compopt -o filenames 2> /dev/null
             COMPREPLY=($(compgen -f -X '!*.ini' -- "$cur") $(compgen -d -- "$cur"))
@@ -27,7 +38,8 @@ _veskadel_cli() {
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-t --target= -H --header= -F --footer= -s --settings=
-            -n --no-settings -c --check -h --help -V --version --' -- "$cur"))
+            -n --no-settings -c --check -h --help -V --version --page= --open= --open-all
+            --encoding= --' -- "$cur"))
         [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2> /dev/null
         return
     fi

@@ -854,6 +854,112 @@ TEST(ShownNames, QuoteControlCharactersAsCoreutilsDoes) {
 #endif
 }
 
+TEST(CliArguments, TakesTheTreePageOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err; // empty: taken
+    };
+    const Case cases[] = {
+        {{"--page=tree", "--open=a.htm", "--encoding=UTF-8", "d", "o"}, ""},
+        {{"--page", "list", "d", "o"}, ""},
+        {{"--page=tree", "--open-all", "--encoding", "windows-1252", "d", "o"}, ""},
+        {{"--page=tre", "d", "o"}, "unknown kind of page 'tre' (list or tree)"},
+        {{"--page=tree", "--encoding=utf-16", "d", "o"},
+         "unknown encoding 'utf-16' (utf-8 or windows-1252)"},
+        {{"--open=a", "d", "o"}, "--open applies to --page=tree only"},
+        {{"--page=list", "--open-all", "d", "o"}, "--open-all applies to --page=tree only"},
+        {{"--encoding=utf-8", "d", "o"}, "--encoding applies to --page=tree only"},
+        {{"--page=tree", "d"}, "expected DATAFILE and OUTPUTFILE"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream err;
+        const auto options = cli::Parse(c.args, err);
+        EXPECT_EQ(options.has_value(), c.err.empty()) << c.args[0];
+        if (!c.err.empty()) {
+            EXPECT_EQ(err.str().substr(0, err.str().find('\n')), "veskadel-cli: " + c.err);
+        }
+    }
+    std::ostringstream err;
+    const auto tree = cli::Parse({"--page=tree", "-t", "f\xC3\xA9", "d", "o"}, err);
+    ASSERT_TRUE(tree.has_value());
+    EXPECT_TRUE(tree->treePage);
+    // The tree page is UTF-8: the frame name goes as given.
+    EXPECT_EQ(tree->target, std::optional<std::string>("f\xC3\xA9"));
+}
+
+// The help names the tree page's options in both languages alike.
+TEST(CliLanguage, NamesTheTreePageOptionsInBothLanguages) {
+    for (const Language language : {Language::English, Language::German}) {
+        const std::string_view usage = TextOf(Msg::CliUsageTreePage, language);
+        for (const char* option : {"--page=", "--open=", "--open-all", "--encoding="}) {
+            EXPECT_NE(usage.find(option), std::string_view::npos) << option;
+        }
+    }
+}
+
+TEST_F(CliRun, WritesTheTreePageWithItsOwnHeaderAndFooter) {
+    const std::string data = dir.file("nav.txt");
+    WriteBytes(data, "<MENU M,|*|>\n<ITEM a,|a.htm|>\n</MENU>\n");
+    const std::string page = dir.file("o.htm");
+    const std::string ini = dir.file("site.ini");
+    WriteBytes(ini,
+               "[header]\r\n<P>site</P>\r\n[/header]\r\n[footer]\r\n<P>end</P>\r\n[/footer]\r\n");
+    const std::string tree = "<nav class=\"tree\" aria-label=\"Navigation\">\r\n"
+                             "<ul class=\"tree-root\">\r\n"
+                             "<li class=\"tree-branch\"><details><summary>M</summary>\r\n<ul>\r\n"
+                             "<li><a href=\"a.htm\">a</a></li>\r\n"
+                             "</ul>\r\n</details></li>\r\n</ul>\r\n</nav>\r\n";
+    auto run = [&](std::vector<std::string> args) {
+        args.push_back(data);
+        args.push_back(page);
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(cli::Run(args, out, err), 0) << err.str();
+        return ReadBytes(page);
+    };
+    // Its own pair, not the window's settings, which are written for the list page.
+    const std::string own = run({"--page=tree"});
+    EXPECT_EQ(own.rfind("<!DOCTYPE html>\r\n<html lang=\"", 0), 0u) << own;
+    EXPECT_NE(own.find("<meta charset=\"utf-8\">\r\n"), std::string::npos);
+    EXPECT_NE(own.find("\r\n<body>\r\n" + tree + "</body>\r\n</html>\r\n"), std::string::npos);
+    EXPECT_EQ(run({"--page=tree", "--no-settings"}), own);
+    EXPECT_EQ(run({"--page=tree", "-s", ini}), "<P>site</P>\r\n" + tree + "<P>end</P>\r\n");
+    EXPECT_EQ(run({"--page=tree", "-H", header, "-F", footer}),
+              "<HTML><BODY>\r\n" + tree + "</BODY></HTML>\r\n");
+    EXPECT_EQ(run({"--page=tree", "-s", ini, "-F", footer}),
+              "<P>site</P>\r\n" + tree + "</BODY></HTML>\r\n");
+    // The list page stays the list page.
+    EXPECT_EQ(run({"--page=list", "-s", ini}), run({"-s", ini}));
+    EXPECT_EQ(run({"-s", ini}).substr(0, 20), "<P>site</P>\r\n<UL>\r\n<");
+}
+
+// Data that can be read only once (a pipe, standard input) gives the tree page a file
+// of the same bytes gives, the encoding and the open branches found from all of it.
+TEST_F(CliRun, WritesTheSameTreePageFromPipesAsFromFiles) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a POSIX shell and pipes";
+#else
+    const std::string cli =
+        std::string("LC_ALL=C timeout 20 ") + VESKADEL_CLI + " --page=tree --open=x.htm -t f ";
+    for (const std::string& bytes :
+         {std::string("<MENU \xC3\xA9,|*|>\n<ITEM a,|x.htm|>\n</MENU>\n"),
+          std::string("<MENU \xC3\xA9,|*|>\n<ITEM a,|x.htm|>\n</MENU>\n<ITEM \xE9,|y|>\n")}) {
+        const std::string data = dir.file("nav.txt");
+        WriteBytes(data, bytes);
+        ASSERT_EQ(std::system((cli + data + " " + dir.file("file.htm")).c_str()), 0);
+        const std::string expected = ReadBytes(dir.file("file.htm"));
+        EXPECT_NE(expected.find("<details open>"), std::string::npos);
+        for (const std::string& command :
+             {cli + "- " + dir.file("pipe.htm") + " < " + data,
+              "cat " + data + " | " + cli + "- " + dir.file("pipe.htm"),
+              "bash -c '" + cli + "<(cat " + data + ") " + dir.file("pipe.htm") + "'"}) {
+            ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << command;
+            EXPECT_EQ(ReadBytes(dir.file("pipe.htm")), expected) << command;
+        }
+    }
+#endif
+}
+
 TEST_F(CliRun, QuotesNamesWithControlCharactersInItsMessages) {
     const std::string red = dir.file("\x1b[31mred.txt");
     std::ostringstream out;

@@ -84,6 +84,11 @@ check_completion "site.ini " veskadel-cli --settings = si
 check_completion "site.ini usr " veskadel-cli --settings ""
 check_completion "head.html " veskadel-cli -H he
 check_completion "head.html " veskadel-cli --header = he
+check_completion "--page= " veskadel-cli --pa
+check_completion "list tree " veskadel-cli --page = ""
+check_completion "tree " veskadel-cli --page t
+check_completion "windows-1252 " veskadel-cli --encoding = w
+check_completion "--open-all --open= " veskadel-cli --ope
 rm "$stage/site.ini" "$stage/head.html"
 man -l "$stage/usr/share/man/man1/veskadel-cli.1.gz" > /dev/null
 

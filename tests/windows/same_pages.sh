@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # veskadel-cli.exe under Wine writes the same bytes as the Linux build's veskadel-cli, for
-# the example and for 1 MB of random data, with and without a target frame: from a file,
+# the example and for 1 MB of random data, with and without a target frame, the list page
+# and the tree page: from a file,
 # from standard input to standard output, and again over the page it wrote before.
 # Usage: same_pages.sh WINDOWS-BUILD VESKADEL-CLI.EXE LINUX-VESKADEL-CLI
 set -euo pipefail
@@ -22,13 +23,16 @@ sys.stdout.buffer.write(bytes(random.choice(alphabet) for _ in range(1 << 20)))'
 cp "$(dirname "${BASH_SOURCE[0]}")/../../examples/navigation.txt" "$work/navigation.txt"
 for data in navigation.txt random.txt; do
     for target in "" "--target=main"; do
-        "$linux" --no-settings $target "$work/$data" "$work/linux.htm"
-        (cd "$work" && wine "$exe" --no-settings $target "$data" windows.htm)
-        cmp "$work/linux.htm" "$work/windows.htm"
-        wine "$exe" --no-settings $target - - < "$work/$data" > "$work/piped.htm"
-        cmp "$work/linux.htm" "$work/piped.htm"
-        (cd "$work" && wine "$exe" --no-settings $target "$data" windows.htm)
-        cmp "$work/linux.htm" "$work/windows.htm"
-        echo "the same bytes: $data ${target:-without a target}"
+        # The list page, and the tree page folded and on the way to an address.
+        for page in "" "--page=tree" "--page=tree --open=products/widgets.html"; do
+            LC_ALL=C "$linux" --no-settings $page $target "$work/$data" "$work/linux.htm"
+            (cd "$work" && wine "$exe" --no-settings $page $target "$data" windows.htm)
+            cmp "$work/linux.htm" "$work/windows.htm"
+            wine "$exe" --no-settings $page $target - - < "$work/$data" > "$work/piped.htm"
+            cmp "$work/linux.htm" "$work/piped.htm"
+            (cd "$work" && wine "$exe" --no-settings $page $target "$data" windows.htm)
+            cmp "$work/linux.htm" "$work/windows.htm"
+            echo "the same bytes: $data ${target:-without a target} ${page:---page=list}"
+        done
     done
 done
