@@ -18,7 +18,13 @@ mkdir -p "$out/work"
 cmake --install "$build" --prefix "$out/work/stage" --strip > /dev/null
 # wixl takes the sources' names relative to the descriptor's folder.
 cp "$TARVANEL_ROOT/data/tarvanel.wxs" "$TARVANEL_ROOT/ui/images/veskadel.ico" "$out/work/"
+# The installer's mark, which the zip lacks: the installed programs keep every user's
+# settings under %APPDATA%\Tarvanel, a portable copy beside itself.
+printf '%s\r\n' "Tarvanel was installed here by its installer: its programs keep each user's" \
+    "settings in %APPDATA%\Tarvanel\veskadel.ini. Without this file they keep them" \
+    "beside themselves, as an unpacked zip does." > "$out/work/tarvanel-installed.txt"
 (cd "$out/work" && wixl --arch x64 -D Version="$version" -D Stage=stage -D Icon=veskadel.ico \
+    -D Mark=tarvanel-installed.txt \
     -o "$out/$name.msi" tarvanel.wxs)
 
 # The same files in one folder of the archive, with the build's times left out so
