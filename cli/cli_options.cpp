@@ -81,6 +81,7 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
                                    {"settings", required_argument, nullptr, 's'},
                                    {"no-settings", no_argument, nullptr, 'n'},
                                    {"check", no_argument, nullptr, 'c'},
+                                   {"verbose", no_argument, nullptr, 'v'},
                                    {"help", no_argument, nullptr, 'h'},
                                    {"version", no_argument, nullptr, 'V'},
                                    {"page", required_argument, nullptr, kPage},
@@ -107,7 +108,7 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
         return ShownName(longForm ? name : "-" + std::string(1, static_cast<char>(optopt)),
                          Quoting::Always);
     };
-    for (int c; (c = ::getopt_long(argc, argv.data(), ":t:H:F:s:nchV", kLong, nullptr)) != -1;) {
+    for (int c; (c = ::getopt_long(argc, argv.data(), ":t:H:F:s:ncvhV", kLong, nullptr)) != -1;) {
         switch (c) {
         case 't':
             options.target = optarg;
@@ -126,6 +127,9 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
             break;
         case 'c':
             options.check = true;
+            break;
+        case 'v':
+            options.verbose = true;
             break;
         case 'h':
             options.help = true;
@@ -165,6 +169,11 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
     }
     if (options.settingsFile && options.noSettings) {
         return usageError(Text(Msg::CliSettingsExcludeNoSettings));
+    }
+    // As GNU tools do, the first operand too many is named.
+    if (!options.check && options.files.size() > 2) {
+        return usageError(
+            Text(Msg::CliExtraOperand, {ShownName(options.files[2], Quoting::Always)}));
     }
     if (options.check ? options.files.empty() : options.files.size() != 2) {
         return usageError(

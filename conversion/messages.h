@@ -73,6 +73,16 @@ enum class Msg {
     CliNoDataFileToCheck,
     CliExpectedDataAndOutputFile,
     CliFrameNameNotInCodePage,
+    CliExtraOperand,
+    CliVerboseSettingsFile,
+    CliVerboseNoSettingsFile,
+    CliVerboseBuiltIn,
+    CliVerboseHeaderFile,
+    CliVerboseFooterFile,
+    CliVerboseNewFile,
+    CliVerboseReplaced,
+    CliVerboseInPlace,
+    CliVerboseStream,
 
     // veskadel's command line.
     UiTryHelp,
