@@ -67,8 +67,21 @@ bool CheckTreeOptions(const Options& options, std::string& why) {
 std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream& err) {
     // getopt_long works on a C argument vector and keeps its place in globals, which
     // are set back for every parse.
+    // "-?" and the system's own help switch ("/?" on Windows) ask for help too, as
+    // anywhere before "--"; getopt_long would take '?' for its own error.
     std::vector<std::string> copies{"veskadel-cli"};
-    copies.insert(copies.end(), args.begin(), args.end());
+    bool askedForHelp = false;
+    for (auto arg = args.begin(); arg != args.end(); ++arg) {
+        if (*arg == "--") {
+            copies.insert(copies.end(), arg, args.end());
+            break;
+        }
+        if (*arg == "-?" || (!SystemHelpSwitch().empty() && *arg == SystemHelpSwitch())) {
+            askedForHelp = true;
+            continue;
+        }
+        copies.push_back(*arg);
+    }
     std::vector<char*> argv;
     for (std::string& arg : copies) {
         argv.push_back(arg.data());
@@ -92,6 +105,7 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
     optind = 0;
     opterr = 0;
     Options options;
+    options.help = askedForHelp;
     auto usageError = [&](const std::string& what) {
         err << "veskadel-cli: " << what << '\n' << Text(Msg::CliTryHelp) << '\n';
         return std::nullopt;

@@ -20,6 +20,9 @@ std::optional<std::vector<std::string>> CommandLineArguments(int argc, char** ar
 // page's on Windows, the same bytes on Linux. Nothing when a character would be lost
 // or replaced by a look-alike.
 std::optional<std::string> TextForPage(std::string_view argument);
+// The switch by which the system's own commands are asked for help: "/?" on Windows;
+// empty on Linux, where "/?" names a file.
+std::string_view SystemHelpSwitch();
 // Writes the program's text to an open descriptor (2 for standard error) so that its
 // reader can read it: a Windows console gets characters, a redirected Windows stream the
 // console's code page with CRLF line ends. Returns false when it could not.

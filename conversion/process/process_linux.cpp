@@ -35,6 +35,10 @@ std::optional<std::string> TextForPage(std::string_view argument) {
     return std::string(argument);
 }
 
+std::string_view SystemHelpSwitch() {
+    return "";
+}
+
 bool WriteText(int fd, std::string_view text) {
     return static_cast<bool>(access::WriteAll(sys::Handle(fd, false), text.data(), text.size()));
 }

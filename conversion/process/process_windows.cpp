@@ -110,6 +110,10 @@ std::optional<std::string> TextForPage(std::string_view argument) {
     return InCodePage(wide, CP_ACP);
 }
 
+std::string_view SystemHelpSwitch() {
+    return "/?";
+}
+
 bool WriteText(int fd, std::string_view text) {
     const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     const std::wstring wide = ShownWide(text);

@@ -171,6 +171,7 @@ TEST(CliArguments, ParsesAsGnuToolsDo) {
         {"nav.txt -o", 2, "", usage("unknown option '-o'"), given},
         {"nav.txt out.htm --bogus", 2, "", usage("unknown option '--bogus'"), given},
         {"-h out.htm", 0, "usage", "", given},
+        {"nav.txt -? out.htm", 0, "usage", "", given},
         {"--help=x", 2, "", usage("option '--help' takes no value"), given},
         {"nav.txt out.htm --target", 2, "", usage("option '--target' needs a value"), given},
         {"-nt", 2, "", usage("option '-t' needs a value"), given},
@@ -305,6 +306,23 @@ TEST(CliLanguage, TranslatesTheHelpWithTheSameOptions) {
     const std::set<std::string> english = options(TextOf(Msg::CliUsage, Language::English));
     EXPECT_EQ(english.size(), 18u); // the nine options, each spelt both ways
     EXPECT_EQ(options(TextOf(Msg::CliUsage, Language::German)), english);
+}
+
+// "-?" asks for help everywhere, "/?" where the system's commands take it so (Windows);
+// after "--" both are names.
+TEST(CliArguments, TakesTheSystemsHelpSwitch) {
+    std::ostringstream err;
+    const auto slash = cli::Parse({"/?"}, err);
+#ifdef _WIN32
+    ASSERT_TRUE(slash.has_value());
+    EXPECT_TRUE(slash->help);
+#else
+    EXPECT_FALSE(slash.has_value()); // one file name: a usage error
+#endif
+    const auto named = cli::Parse({"--", "-?", "/?"}, err);
+    ASSERT_TRUE(named.has_value());
+    EXPECT_FALSE(named->help);
+    EXPECT_EQ(named->files, (std::vector<std::string>{"-?", "/?"}));
 }
 
 TEST(CliArguments, ReadsOptionValuesInBothSpellings) {
