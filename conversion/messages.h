@@ -25,6 +25,7 @@ enum class Msg {
     SystemError,
     IsFolder,
     IsDevice,
+    IsStream,
     NotRegularFile,
     NotAFile,
     BlockDevice,
