@@ -78,14 +78,18 @@ cmp "$work/site/window.htm" "$work/site/cli.htm" ||
     { echo "veskadel-cli did not write the window's page"; exit 1; }
 echo "veskadel-cli wrote the same page"
 
-beside=$(ls /usr/bin | grep -i '^veskadel' | grep -vx 'veskadel\|veskadel-cli' || true)
-[ -z "$beside" ] || { echo "files beside the programs: $beside"; exit 1; }
+shopt -s nullglob nocaseglob
+beside=()
+for file in /usr/bin/veskadel*; do
+    [ "$file" = /usr/bin/veskadel ] || [ "$file" = /usr/bin/veskadel-cli ] || beside+=("$file")
+done
+[ ${#beside[@]} -eq 0 ] || { echo "files beside the programs: ${beside[*]}"; exit 1; }
 timeout 300 bash -c 'source "$1"; apt_get purge -y -qq tarvanel' _ "$TARVANEL_ROOT/scripts/common.sh" \
     > "$work/apt.log" 2>&1 || { cat "$work/apt.log"; echo "apt could not purge the package"; exit 1; }
 left=()
 for file in "${files[@]}"; do
     [ ! -e "$file" ] || left+=("$file")
 done
-left+=($(ls /usr/bin | grep -i '^veskadel' || true))
+left+=(/usr/bin/veskadel*)
 [ ${#left[@]} -eq 0 ] || { echo "apt purge left: ${left[*]}"; exit 1; }
 echo "apt purge left none of the package's ${#files[@]} files and nothing beside the programs"
