@@ -13,7 +13,7 @@
 namespace tarvanel::cli {
 
 std::string Usage() {
-    return Text(Msg::CliUsage) + Text(Msg::CliUsageTreePage);
+    return Text(Msg::CliUsage) + Text(Msg::CliUsageTreePage) + Text(Msg::CliUsageExitStatus);
 }
 
 namespace {

@@ -172,15 +172,7 @@ constexpr std::array kTable{
           "Benutzers (~/.config/tarvanel, unter Windows %APPDATA%\\Tarvanel); fehlt sie,\n"
           "aus dem eingebauten Text. Die Einstellungsdatei wird nie geschrieben.\n"
           "Ist DATENDATEI -, wird die Standardeingabe gelesen; ist AUSGABEDATEI -, wird\n"
-          "in die Standardausgabe geschrieben.\n"
-          "\n"
-          "Exit-Status:\n"
-          " 0  die Seite ist geschrieben; mit --check, wenn nichts gefunden wurde\n"
-          " 1  eine Datei war nicht lesbar oder nicht schreibbar; mit --check, wenn etwas\n"
-          "    gefunden wurde\n"
-          " 2  falscher Aufruf; mit --check auch, wenn eine Datei nicht lesbar war\n"
-          "\n"
-          "Vollständige Anleitung: man veskadel-cli\n",
+          "in die Standardausgabe geschrieben.\n",
           "Usage: veskadel-cli [OPTION]... DATAFILE OUTPUTFILE\n"
           "  or:  veskadel-cli --check DATAFILE...\n"
           "\n"
@@ -204,14 +196,7 @@ constexpr std::array kTable{
           "folder cannot be written in the user's folder (~/.config/tarvanel, on Windows\n"
           "%APPDATA%\\Tarvanel); without that file, from the built-in text. The settings\n"
           "file is never written.\n"
-          "A DATAFILE of - reads standard input; an OUTPUTFILE of - writes standard output.\n"
-          "\n"
-          "Exit status:\n"
-          " 0  the page was written; with --check, nothing was found\n"
-          " 1  a file could not be read or written; with --check, something was found\n"
-          " 2  a usage error; with --check also, a file could not be read\n"
-          "\n"
-          "Full documentation: man veskadel-cli\n"},
+          "A DATAFILE of - reads standard input; an OUTPUTFILE of - writes standard output.\n"},
     Entry{Msg::CliOptionTakesNoValue,
           "Option %s erlaubt kein Argument",
           "option %s takes no value"},
@@ -485,6 +470,22 @@ constexpr std::array kTable{
           "      --encoding=ENCODING  read the data file's bytes as utf-8 or windows-1252\n"
           "                         (default: utf-8 where they are valid UTF-8)\n"
           "The tree page has its own header and footer; -H, -F and -s replace them.\n"},
+    Entry{Msg::CliUsageExitStatus,
+          "\n"
+          "Exit-Status:\n"
+          " 0  die Seite ist geschrieben; mit --check, wenn nichts gefunden wurde\n"
+          " 1  eine Datei war nicht lesbar oder nicht schreibbar; mit --check, wenn etwas\n"
+          "    gefunden wurde\n"
+          " 2  falscher Aufruf; mit --check auch, wenn eine Datei nicht lesbar war\n"
+          "\n"
+          "Vollständige Anleitung: man veskadel-cli\n",
+          "\n"
+          "Exit status:\n"
+          " 0  the page was written; with --check, nothing was found\n"
+          " 1  a file could not be read or written; with --check, something was found\n"
+          " 2  a usage error; with --check also, a file could not be read\n"
+          "\n"
+          "Full documentation: man veskadel-cli\n"},
     Entry{Msg::CliUnknownPage,
           "unbekannte Seitenart %s (list oder tree)",
           "unknown kind of page %s (list or tree)"},

@@ -164,6 +164,7 @@ enum class Msg {
     // for it.
     TreeUntitled,
     CliUsageTreePage,
+    CliUsageExitStatus,
     CliUnknownPage,
     CliUnknownEncoding,
     CliNeedsTreePage,
