@@ -49,39 +49,76 @@ std::optional<int> descriptorNamed(const std::string& path) {
     return std::nullopt;
 }
 
-Settings settingsFor(const Options& options) {
+// Where the header and footer came from, for --verbose; nothing is said without it.
+class Telling {
+  public:
+    Telling(const Options& options, std::ostream& err) : err_(options.verbose ? &err : nullptr) {}
+    void operator()(Msg message, const std::string& name) const {
+        if (err_ != nullptr) {
+            *err_ << "veskadel-cli: " << Text(message, {ShownName(name)}) << '\n';
+        }
+    }
+
+  private:
+    std::ostream* err_;
+};
+
+Settings settingsFor(const Options& options, const Telling& tell) {
     if (options.noSettings) {
+        tell(Msg::CliVerboseBuiltIn, {});
         return {false, DefaultHeader(), DefaultFooter()};
     }
     if (options.settingsFile) {
-        return SettingsFromLines(readLines(*options.settingsFile));
+        Settings settings = SettingsFromLines(readLines(*options.settingsFile));
+        tell(Msg::CliVerboseSettingsFile, *options.settingsFile);
+        return settings;
     }
-    return LoadSettings();
+    const SettingsLocation location = DefaultSettingsLocation();
+    Settings settings = LoadSettings(location);
+    tell(settings.stored ? Msg::CliVerboseSettingsFile : Msg::CliVerboseNoSettingsFile,
+         location.path);
+    return settings;
 }
 
 // The header and footer the page gets: from the files named, the settings asked for, or
 // the window's.
-std::pair<LineList, LineList> headerAndFooterFor(const Options& options) {
+std::pair<LineList, LineList> headerAndFooterFor(const Options& options, const Telling& tell) {
     Settings settings;
     if (!options.headerFile || !options.footerFile) {
-        settings = settingsFor(options);
+        settings = settingsFor(options, tell);
     }
-    return {options.headerFile ? readLines(*options.headerFile) : std::move(settings.header),
-            options.footerFile ? readLines(*options.footerFile) : std::move(settings.footer)};
+    LineList header =
+        options.headerFile ? readLines(*options.headerFile) : std::move(settings.header);
+    if (options.headerFile) {
+        tell(Msg::CliVerboseHeaderFile, *options.headerFile);
+    }
+    LineList footer =
+        options.footerFile ? readLines(*options.footerFile) : std::move(settings.footer);
+    if (options.footerFile) {
+        tell(Msg::CliVerboseFooterFile, *options.footerFile);
+    }
+    return {std::move(header), std::move(footer)};
 }
 
 // The tree page's header and footer: its own unless files or settings are named, for
 // the window's are written for the list page.
-std::pair<LineList, LineList> treeHeaderAndFooterFor(const Options& options) {
+std::pair<LineList, LineList> treeHeaderAndFooterFor(const Options& options, const Telling& tell) {
     LineList header = TreePageHeader(UserLanguage() == Language::German ? "de" : "en");
     LineList footer = TreePageFooter();
     if (options.settingsFile && (!options.headerFile || !options.footerFile)) {
-        Settings settings = settingsFor(options);
+        Settings settings = settingsFor(options, tell);
         header = std::move(settings.header);
         footer = std::move(settings.footer);
     }
-    return {options.headerFile ? readLines(*options.headerFile) : std::move(header),
-            options.footerFile ? readLines(*options.footerFile) : std::move(footer)};
+    if (options.headerFile) {
+        header = readLines(*options.headerFile);
+        tell(Msg::CliVerboseHeaderFile, *options.headerFile);
+    }
+    if (options.footerFile) {
+        footer = readLines(*options.footerFile);
+        tell(Msg::CliVerboseFooterFile, *options.footerFile);
+    }
+    return {std::move(header), std::move(footer)};
 }
 
 TreePageOptions treeOptionsFor(const Options& options) {
@@ -96,8 +133,9 @@ TreePageOptions treeOptionsFor(const Options& options) {
 }
 
 int convert(const Options& options, std::ostream& err) {
-    auto [header, footer] =
-        options.treePage ? treeHeaderAndFooterFor(options) : headerAndFooterFor(options);
+    const Telling tell(options, err);
+    auto [header, footer] = options.treePage ? treeHeaderAndFooterFor(options, tell)
+                                             : headerAndFooterFor(options, tell);
     RunRequest request;
     request.dataPath = options.files[0];
     request.dataAccept = InputFile::Accept::Any;
@@ -117,9 +155,24 @@ int convert(const Options& options, std::ostream& err) {
     if (options.treePage) {
         request.tree = treeOptionsFor(options);
     }
-    if (BuildPage(request) == RunEnd::PathsMissing) {
+    WriteWay written = WriteWay::NewFile;
+    if (BuildPage(request, nullptr, &written) == RunEnd::PathsMissing) {
         err << "veskadel-cli: " << Text(Msg::PathsMissing) << '\n';
         return 1;
+    }
+    switch (written) {
+    case WriteWay::NewFile:
+        tell(Msg::CliVerboseNewFile, request.outputPath);
+        break;
+    case WriteWay::Replaced:
+        tell(Msg::CliVerboseReplaced, request.outputPath);
+        break;
+    case WriteWay::InPlace:
+        tell(Msg::CliVerboseInPlace, request.outputPath);
+        break;
+    case WriteWay::Stream:
+        tell(Msg::CliVerboseStream, request.outputPath);
+        break;
     }
     return 0;
 }
@@ -215,7 +268,7 @@ int check(const Options& options, std::ostream& out, std::ostream& err) {
     // What the page wraps the data in decides how browsers read its text.
     std::pair<LineList, LineList> headerAndFooter;
     try {
-        headerAndFooter = headerAndFooterFor(options);
+        headerAndFooter = headerAndFooterFor(options, Telling(options, err));
     } catch (const FileError& failure) {
         err << "veskadel-cli: " << describe(failure) << '\n';
         return 2;

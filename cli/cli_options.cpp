@@ -13,7 +13,7 @@
 namespace tarvanel::cli {
 
 std::string Usage() {
-    return Text(Msg::CliUsage) + Text(Msg::CliUsageTreePage);
+    return Text(Msg::CliUsage) + Text(Msg::CliUsageTreePage) + Text(Msg::CliUsageExitStatus);
 }
 
 namespace {
@@ -67,8 +67,21 @@ bool CheckTreeOptions(const Options& options, std::string& why) {
 std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream& err) {
     // getopt_long works on a C argument vector and keeps its place in globals, which
     // are set back for every parse.
+    // "-?" and the system's own help switch ("/?" on Windows) ask for help too, as
+    // anywhere before "--"; getopt_long would take '?' for its own error.
     std::vector<std::string> copies{"veskadel-cli"};
-    copies.insert(copies.end(), args.begin(), args.end());
+    bool askedForHelp = false;
+    for (auto arg = args.begin(); arg != args.end(); ++arg) {
+        if (*arg == "--") {
+            copies.insert(copies.end(), arg, args.end());
+            break;
+        }
+        if (*arg == "-?" || (!SystemHelpSwitch().empty() && *arg == SystemHelpSwitch())) {
+            askedForHelp = true;
+            continue;
+        }
+        copies.push_back(*arg);
+    }
     std::vector<char*> argv;
     for (std::string& arg : copies) {
         argv.push_back(arg.data());
@@ -81,6 +94,7 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
                                    {"settings", required_argument, nullptr, 's'},
                                    {"no-settings", no_argument, nullptr, 'n'},
                                    {"check", no_argument, nullptr, 'c'},
+                                   {"verbose", no_argument, nullptr, 'v'},
                                    {"help", no_argument, nullptr, 'h'},
                                    {"version", no_argument, nullptr, 'V'},
                                    {"page", required_argument, nullptr, kPage},
@@ -91,6 +105,7 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
     optind = 0;
     opterr = 0;
     Options options;
+    options.help = askedForHelp;
     auto usageError = [&](const std::string& what) {
         err << "veskadel-cli: " << what << '\n' << Text(Msg::CliTryHelp) << '\n';
         return std::nullopt;
@@ -107,7 +122,7 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
         return ShownName(longForm ? name : "-" + std::string(1, static_cast<char>(optopt)),
                          Quoting::Always);
     };
-    for (int c; (c = ::getopt_long(argc, argv.data(), ":t:H:F:s:nchV", kLong, nullptr)) != -1;) {
+    for (int c; (c = ::getopt_long(argc, argv.data(), ":t:H:F:s:ncvhV", kLong, nullptr)) != -1;) {
         switch (c) {
         case 't':
             options.target = optarg;
@@ -126,6 +141,9 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
             break;
         case 'c':
             options.check = true;
+            break;
+        case 'v':
+            options.verbose = true;
             break;
         case 'h':
             options.help = true;
@@ -165,6 +183,11 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
     }
     if (options.settingsFile && options.noSettings) {
         return usageError(Text(Msg::CliSettingsExcludeNoSettings));
+    }
+    // As GNU tools do, the first operand too many is named.
+    if (!options.check && options.files.size() > 2) {
+        return usageError(
+            Text(Msg::CliExtraOperand, {ShownName(options.files[2], Quoting::Always)}));
     }
     if (options.check ? options.files.empty() : options.files.size() != 2) {
         return usageError(

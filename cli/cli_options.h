@@ -16,6 +16,7 @@ struct Options {
     bool noSettings = false;                 // the built-in header and footer
     std::vector<std::string> files;          // DATAFILE OUTPUTFILE, or the files to check
     bool check = false;
+    bool verbose = false; // where the header and footer came from, how the page went
     bool help = false;
     bool version = false;
 

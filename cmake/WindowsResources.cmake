@@ -3,6 +3,12 @@
 function(tarvanel_windows_resources target)
   string(REPLACE "." "," version_commas "${PROJECT_VERSION}")
   set(program ${target})
+  # What Explorer's details and Task Manager show for the program.
+  if(target STREQUAL "veskadel")
+    set(description "Tarvanel – TreeNav-Menüs als HTML-Seite")
+  else()
+    set(description "Tarvanel-Konverter – TreeNav-Menüs als HTML-Seite")
+  endif()
   # Named as the program, where Windows lists it (Task Manager, the taskbar's group).
   set(icon ${PROJECT_SOURCE_DIR}/ui/images/veskadel.ico)
   set(manifest ${PROJECT_SOURCE_DIR}/cmake/tarvanel.manifest)

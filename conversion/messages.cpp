@@ -36,6 +36,9 @@ constexpr std::array kTable{
     Entry{Msg::IsDevice,
           "ist ein Gerät",
           "it is a device"},
+    Entry{Msg::IsStream,
+          "ist ein alternativer Datenstrom einer Datei",
+          "it is an alternate data stream of a file"},
     Entry{Msg::NotRegularFile,
           "keine reguläre Datei",
           "not a regular file"},
@@ -157,14 +160,21 @@ constexpr std::array kTable{
           "  -n, --no-settings      den eingebauten Kopf und Fuß verwenden\n"
           "  -c, --check            die Zeilen jeder Datendatei melden, die die Seite\n"
           "                         fehlerhaft darstellen würde\n"
+          "  -v, --verbose          auf der Standardfehlerausgabe sagen, woher Kopf und\n"
+          "                         Fuß kommen und wie die Seite geschrieben wurde\n"
           "  -h, --help             diese Hilfe anzeigen und beenden\n"
           "  -V, --version          Versionsinformation anzeigen und beenden\n"
           "\n"
-          "Ohne Angabe gelten Kopf und Fuß, die das Fenster in veskadel.ini speichert.\n"
+          "Kopf und Fuß kommen, in dieser Reihenfolge, aus -H und -F, sonst aus der Datei\n"
+          "von -s, sonst bei -n aus dem eingebauten Text, sonst aus der Einstellungsdatei\n"
+          "veskadel.ini des Fensters: neben dem Programm, bei einer installierten Kopie\n"
+          "oder einer in einem nicht beschreibbaren Ordner aber aus dem Ordner des\n"
+          "Benutzers (~/.config/tarvanel, unter Windows %APPDATA%\\Tarvanel); fehlt sie,\n"
+          "aus dem eingebauten Text. Die Einstellungsdatei wird nie geschrieben.\n"
           "Ist DATENDATEI -, wird die Standardeingabe gelesen; ist AUSGABEDATEI -, wird\n"
           "in die Standardausgabe geschrieben.\n",
           "Usage: veskadel-cli [OPTION]... DATAFILE OUTPUTFILE\n"
-          "       veskadel-cli --check DATAFILE...\n"
+          "  or:  veskadel-cli --check DATAFILE...\n"
           "\n"
           "Writes the HTML navigation page for a TreeNav data file.\n"
           "\n"
@@ -175,10 +185,17 @@ constexpr std::array kTable{
           "  -n, --no-settings      use the built-in header and footer\n"
           "  -c, --check            report the lines of each data file that the page would\n"
           "                         render badly\n"
+          "  -v, --verbose          tell on standard error where the header and footer\n"
+          "                         came from and how the page was written\n"
           "  -h, --help             show this help and exit\n"
           "  -V, --version          show the version and exit\n"
           "\n"
-          "Header and footer default to those kept in veskadel.ini by the window.\n"
+          "The header and footer come, in this order, from -H and -F, else from the file\n"
+          "of -s, else with -n from the built-in text, else from the window's settings\n"
+          "file veskadel.ini: beside the program, but for an installed copy or one whose\n"
+          "folder cannot be written in the user's folder (~/.config/tarvanel, on Windows\n"
+          "%APPDATA%\\Tarvanel); without that file, from the built-in text. The settings\n"
+          "file is never written.\n"
           "A DATAFILE of - reads standard input; an OUTPUTFILE of - writes standard output.\n"},
     Entry{Msg::CliOptionTakesNoValue,
           "Option %s erlaubt kein Argument",
@@ -201,6 +218,36 @@ constexpr std::array kTable{
     Entry{Msg::CliFrameNameNotInCodePage,
           "der Rahmenname %s enthält Zeichen, die der Codepage des Systems fehlen",
           "the frame name %s holds characters that the system's code page lacks"},
+    Entry{Msg::CliExtraOperand,
+          "zusätzlicher Operand %s",
+          "extra operand %s"},
+    Entry{Msg::CliVerboseSettingsFile,
+          "Kopf und Fuß aus der Einstellungsdatei %s",
+          "header and footer from the settings file %s"},
+    Entry{Msg::CliVerboseNoSettingsFile,
+          "eingebauter Kopf und Fuß: keine Einstellungsdatei %s",
+          "built-in header and footer: no settings file %s"},
+    Entry{Msg::CliVerboseBuiltIn,
+          "eingebauter Kopf und Fuß (--no-settings)",
+          "built-in header and footer (--no-settings)"},
+    Entry{Msg::CliVerboseHeaderFile,
+          "Kopf aus %s",
+          "header from %s"},
+    Entry{Msg::CliVerboseFooterFile,
+          "Fuß aus %s",
+          "footer from %s"},
+    Entry{Msg::CliVerboseNewFile,
+          "%s neu angelegt",
+          "created %s"},
+    Entry{Msg::CliVerboseReplaced,
+          "%s ersetzt",
+          "replaced %s"},
+    Entry{Msg::CliVerboseInPlace,
+          "%s an Ort und Stelle überschrieben",
+          "wrote %s in place"},
+    Entry{Msg::CliVerboseStream,
+          "%s als Datenstrom geschrieben",
+          "wrote %s as a stream"},
 
     // veskadel's command line.
     Entry{Msg::UiTryHelp,
@@ -423,6 +470,22 @@ constexpr std::array kTable{
           "      --encoding=ENCODING  read the data file's bytes as utf-8 or windows-1252\n"
           "                         (default: utf-8 where they are valid UTF-8)\n"
           "The tree page has its own header and footer; -H, -F and -s replace them.\n"},
+    Entry{Msg::CliUsageExitStatus,
+          "\n"
+          "Exit-Status:\n"
+          " 0  die Seite ist geschrieben; mit --check, wenn nichts gefunden wurde\n"
+          " 1  eine Datei war nicht lesbar oder nicht schreibbar; mit --check, wenn etwas\n"
+          "    gefunden wurde\n"
+          " 2  falscher Aufruf; mit --check auch, wenn eine Datei nicht lesbar war\n"
+          "\n"
+          "Vollständige Anleitung: man veskadel-cli\n",
+          "\n"
+          "Exit status:\n"
+          " 0  the page was written; with --check, nothing was found\n"
+          " 1  a file could not be read or written; with --check, something was found\n"
+          " 2  a usage error; with --check also, a file could not be read\n"
+          "\n"
+          "Full documentation: man veskadel-cli\n"},
     Entry{Msg::CliUnknownPage,
           "unbekannte Seitenart %s (list oder tree)",
           "unknown kind of page %s (list or tree)"},

@@ -25,6 +25,7 @@ enum class Msg {
     SystemError,
     IsFolder,
     IsDevice,
+    IsStream,
     NotRegularFile,
     NotAFile,
     BlockDevice,
@@ -73,6 +74,16 @@ enum class Msg {
     CliNoDataFileToCheck,
     CliExpectedDataAndOutputFile,
     CliFrameNameNotInCodePage,
+    CliExtraOperand,
+    CliVerboseSettingsFile,
+    CliVerboseNoSettingsFile,
+    CliVerboseBuiltIn,
+    CliVerboseHeaderFile,
+    CliVerboseFooterFile,
+    CliVerboseNewFile,
+    CliVerboseReplaced,
+    CliVerboseInPlace,
+    CliVerboseStream,
 
     // veskadel's command line.
     UiTryHelp,
@@ -153,6 +164,7 @@ enum class Msg {
     // for it.
     TreeUntitled,
     CliUsageTreePage,
+    CliUsageExitStatus,
     CliUnknownPage,
     CliUnknownEncoding,
     CliNeedsTreePage,

@@ -346,7 +346,7 @@ OutputFile openPage(const RunRequest& request) {
 // before that failure is thrown, as if the whole page were written only after the data
 // was read. A failure to read the data ends the run at once: nothing is saved and the
 // old page stays.
-void Convert(const RunRequest& request, InputFile& data, RunWatch* watch) {
+void Convert(const RunRequest& request, InputFile& data, RunWatch* watch, WriteWay* written) {
     WatchedInput watched(data, watch);
     const PageParts parts{request.header, request.footer, request.withTarget, request.frameName};
     std::optional<TreePlan> tree;
@@ -402,11 +402,14 @@ void Convert(const RunRequest& request, InputFile& data, RunWatch* watch) {
     }
     // A wait for another program's lock on a page written in place ends as the run does.
     out->commit([&] { return !watched.stopped(); });
+    if (written != nullptr) {
+        *written = out->way();
+    }
 }
 
 } // namespace
 
-RunEnd BuildPage(const RunRequest& request, RunWatch* watch) {
+RunEnd BuildPage(const RunRequest& request, RunWatch* watch, WriteWay* written) {
     if (request.withTarget) {
         TargetFrame = request.frameName;
     }
@@ -422,7 +425,7 @@ RunEnd BuildPage(const RunRequest& request, RunWatch* watch) {
     }
     try {
         InputFile data = openData(request);
-        Convert(request, data, watch);
+        Convert(request, data, watch, written);
     } catch (const RunCancelled&) {
         return RunEnd::Stopped;
     }

@@ -68,6 +68,7 @@ enum class RunEnd {
 // data while streaming the page into a fresh output, refuses a page that is its own data
 // file, saves the settings once the data is read, and only then puts the page in place.
 // File failures are thrown as FileError, in the order: data, settings, page.
-RunEnd BuildPage(const RunRequest& request, RunWatch* watch = nullptr);
+// Where written is given, it learns how the page was put in place.
+RunEnd BuildPage(const RunRequest& request, RunWatch* watch = nullptr, WriteWay* written = nullptr);
 
 } // namespace tarvanel

@@ -48,6 +48,17 @@ SettingsLocation SettingsLocationFor(const std::string& programDirectory,
     return {*perUserFolder + kFileName, true};
 }
 
+std::optional<std::string> PerUserSettingsFolder(const std::string& programDirectory) {
+    // An installed copy shares its folder with every user; a copy that its user may not
+    // write beside (a read-only medium, a locked share) keeps the settings per user too,
+    // so that every run can save them.
+    if (InstalledCopy(programDirectory) ||
+        (!programDirectory.empty() && FolderRefusesNewFiles(programDirectory))) {
+        return UserSettingsFolder();
+    }
+    return std::string();
+}
+
 SettingsLocation DefaultSettingsLocation() {
     const std::string folder = ProgramDirectory();
     return SettingsLocationFor(folder, PerUserSettingsFolder(folder));

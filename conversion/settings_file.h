@@ -37,6 +37,12 @@ std::string ProgramDirectory(std::string_view executablePath);
 // The folder of the running executable.
 std::string ProgramDirectory();
 
+// The folder, ending in a separator, where a copy of the program in programDirectory
+// keeps its settings per user: an installed copy, and a copy whose user may not create
+// files beside it; empty for a copy that keeps them beside itself; nothing where such a
+// copy's user has no home folder (see UserSettingsFolder).
+std::optional<std::string> PerUserSettingsFolder(const std::string& programDirectory);
+
 // "veskadel.ini" beside the executable, or in perUserFolder (see PerUserSettingsFolder)
 // when that is not empty; none that can be read or written when there is no such folder.
 SettingsLocation SettingsLocationFor(const std::string& programDirectory,

@@ -10,6 +10,23 @@ _veskadel_cli() {
     elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then
         prev=${COMP_WORDS[COMP_CWORD-2]}
     fi
+    # After "--", every word is a file, whatever it looks like. An option's value (a frame
+    # called "--", given as "-t --" or "--target=--") ends nothing.
+    local i=1
+    while ((i < COMP_CWORD)); do
+        case ${COMP_WORDS[i]} in
+            --)
+                compopt -o filenames 2> /dev/null
+                COMPREPLY=($(compgen -f -- "$cur"))
+                return
+                ;;
+            -t|--target|-H|--header|-F|--footer|-s|--settings|--page|--open|--encoding)
+                ((i++))
+                [[ ${COMP_WORDS[i]} == = ]] && ((i++))
+                ;;
+        esac
+        ((i++))
+    done
     case $prev in
         -t|--target)
             return
@@ -38,8 +55,8 @@ _veskadel_cli() {
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-t --target= -H --header= -F --footer= -s --settings=
-            -n --no-settings -c --check -h --help -V --version --page= --open= --open-all
-            --encoding= --' -- "$cur"))
+            -n --no-settings -c --check -v --verbose -h --help -V --version --page= --open=
+            --open-all --encoding= --' -- "$cur"))
         [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2> /dev/null
         return
     fi

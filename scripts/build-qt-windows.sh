@@ -7,8 +7,11 @@
 # and exits with 3, so that a caller can skip what needs this Qt.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-ensure_packages cmake ninja-build g++-mingw-w64-x86-64-posix qt6-base-dev qt6-base-dev-tools \
-    dpkg-dev xz-utils ca-certificates
+# Called by the test command, which has installed them at its start.
+if [ -z "${TARVANEL_PACKAGES_READY:-}" ]; then
+    ensure_packages cmake ninja-build g++-mingw-w64-x86-64-posix qt6-base-dev qt6-base-dev-tools \
+        dpkg-dev xz-utils ca-certificates
+fi
 
 # The same version as Debian's Qt of the build machine, whose tools the cross build uses.
 debian_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)

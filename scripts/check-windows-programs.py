@@ -48,6 +48,17 @@ def faults_of(path):
             faults.append(f"no {wanted}")
     if ("RT_GROUP_ICON", "MAINICON") not in {(k, n) for k, n, _, _ in found}:
         faults.append("no MAINICON")
+    # The main icon's images as its group lists them: (width, colours, bits), 0 for 256.
+    for kind, name, _, data in found:
+        if (kind, name) == ("RT_GROUP_ICON", "MAINICON"):
+            count = int.from_bytes(data[4:6], "little")
+            images = [(data[6 + 14 * i] or 256, data[8 + 14 * i],
+                       int.from_bytes(data[12 + 14 * i:14 + 14 * i], "little")) for i in range(count)]
+            if not images or images[0][:2] != (32, 16):
+                faults.append(f"the main icon's first image is not 32x32 of 16 colours: {images}")
+            sizes = {width for width, _, _ in images}
+            if not {16, 32, 48, 64, 128, 256} <= sizes:
+                faults.append(f"the main icon has images of {sorted(sizes)} pixels, not 16 to 256")
     for kind, name, language, _ in found:
         if language != GERMAN:
             faults.append(f"{kind} {name} is tagged {language:04x}, not 0407")
@@ -63,7 +74,14 @@ def faults_of(path):
             elif block.Key == b"VarFileInfo":
                 for var in block.Var:
                     translations += var.entry.values()
+    descriptions = {
+        "veskadel": "Tarvanel \u2013 TreeNav-Men\u00fcs als HTML-Seite",
+        "veskadel-cli": "Tarvanel-Konverter \u2013 TreeNav-Men\u00fcs als HTML-Seite",
+    }
     wanted_strings = {
+        "FileDescription": descriptions.get(stem, "?"),
+        "CompanyName": "The Tarvanel authors",
+        "LegalCopyright": "Copyright \u00a9 2026 The Tarvanel authors, MIT-Lizenz",
         "FileVersion": VERSION,
         "ProductVersion": VERSION,
         "ProductName": "Tarvanel",

@@ -10,6 +10,13 @@ command -v wixl > /dev/null || { echo "wixl is missing (Debian package wixl)" >&
 build=$(cd "${1:-$TARVANEL_ROOT/build/windows}" && pwd)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 name="Tarvanel-$version-x64"
+# Every build of the installer carries a version of its own: the project's first three
+# fields and a build number, TARVANEL_BUILD_NUMBER or else the number of commits that
+# lead to the sources' one (0 without git).
+number=${TARVANEL_BUILD_NUMBER:-$(git -C "$TARVANEL_ROOT" rev-list --count HEAD 2> /dev/null || echo 0)}
+[[ $number =~ ^[0-9]+$ ]] && [ "$number" -le 65535 ] ||
+    { echo "the build number must be a number from 0 to 65535: $number" >&2; exit 1; }
+installer_version=$(cut -d. -f1-3 <<< "$version").$number
 out="$build/packages"
 rm -rf "$out"
 mkdir -p "$out/work"
@@ -18,8 +25,24 @@ mkdir -p "$out/work"
 cmake --install "$build" --prefix "$out/work/stage" --strip > /dev/null
 # wixl takes the sources' names relative to the descriptor's folder.
 cp "$TARVANEL_ROOT/data/tarvanel.wxs" "$TARVANEL_ROOT/ui/images/veskadel.ico" "$out/work/"
-(cd "$out/work" && wixl --arch x64 -D Version="$version" -D Stage=stage -D Icon=veskadel.ico \
+# The installer's mark, which the zip lacks: the installed programs keep every user's
+# settings under %APPDATA%\Tarvanel, a portable copy beside itself.
+printf '%s\r\n' "Tarvanel was installed here by its installer: its programs keep each user's" \
+    "settings in %APPDATA%\Tarvanel\veskadel.ini. Without this file they keep them" \
+    "beside themselves, as an unpacked zip does." > "$out/work/tarvanel-installed.txt"
+(cd "$out/work" && wixl --arch x64 -D Version="$installer_version" -D Stage=stage -D Icon=veskadel.ico \
+    -D Mark=tarvanel-installed.txt \
     -o "$out/$name.msi" tarvanel.wxs)
+
+# wixl writes the summary's language as 1033 whatever the package says; the product is
+# German. Its summary stream holds the template once, in the code page's bytes.
+/usr/bin/python3 - "$out/$name.msi" <<'PYTHON'
+import sys
+path = sys.argv[1]
+data = open(path, "rb").read()
+assert data.count(b"x64;1033") == 1, "the installer's summary names its language once"
+open(path, "wb").write(data.replace(b"x64;1033", b"x64;1031"))
+PYTHON
 
 # The same files in one folder of the archive, with the build's times left out so
 # that the same programs make the same archive.

@@ -2,8 +2,7 @@
 # Draws the example's page as headless Chromium shows it into docs/page.png.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-ensure_packages chromium
-command -v npm > /dev/null || ensure_packages nodejs npm
+ensure_packages "${BROWSER_PACKAGES[@]}" "${NPM_PACKAGES[@]}"
 root=$TARVANEL_ROOT
 cli=$(realpath "${1:-$root/build/release/bin/veskadel-cli}")
 cd "$root/tests/browser"

@@ -5,12 +5,14 @@
 # judges), sanitize (the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer),
 # fuzz (bounded fuzzing runs) and windows (the Windows build under Wine). Every test is
 # a CTest test; this script holds none of its own.
+# With --packages-only it installs the Debian packages and the locales and stops.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" \
-    "${BROWSER_PACKAGES[@]}" "${FAT_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
-command -v npm > /dev/null || ensure_packages nodejs npm
+# Every Debian package of the run, at once, before anything is built.
+ensure_packages "${TEST_COMMAND_PACKAGES[@]}"
 ensure_locales
+[ "${1:-}" != --packages-only ] || exit 0
+export TARVANEL_PACKAGES_READY=1
 cd "$TARVANEL_ROOT"
 
 # puppeteer-core drives Debian's Chromium and never downloads a browser.

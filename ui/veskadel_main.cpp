@@ -1,5 +1,6 @@
 // veskadel: the window that converts a TreeNav data file to an HTML navigation page.
 #include "Main.h"
+#include "file_io.h"
 #include "messages.h"
 #include "process_io.h"
 #include "text_bridge.h"
@@ -9,6 +10,9 @@
 #include <QCommandLineParser>
 #include <QSysInfo>
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -21,6 +25,34 @@ bool hasDisplay() {
     return !displayServer || !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// Whether the arguments ask only for an answer on standard output: --help, --help-all,
+// --version or their short forms, alone or together ("-hV"), before any "--". Such a run
+// needs no display and no window system, whatever the platform variables name.
+bool asksForAnAnswer(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") {
+            return false;
+        }
+        if (arg == "--help" || arg == "--help-all" || arg == "--version") {
+            return true;
+        }
+        if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-' &&
+            arg.find_first_not_of("hV?", 1) == std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The answer is the program's own text alone: Qt's notes on its set-up (a missing
+// XDG_RUNTIME_DIR) are not for a reader of --help.
+void keepQuiet(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
 }
 
 int usageError(const QString& message) {
@@ -44,13 +76,26 @@ int main(int argc, char** argv) {
     // The desktop entry's name: docks and Wayland shells match the window to it.
     QApplication::setDesktopFileName(QStringLiteral("org.tarvanel.veskadel"));
     // Without a display, the application still answers --help and --version; it opens
-    // no window on the minimal platform, which draws nowhere.
+    // no window on the minimal platform, which draws nowhere. An answer alone never
+    // waits for a display, nor fails for one that is gone.
     const bool display = hasDisplay();
-    if (!display) {
+    const bool answerOnly = asksForAnAnswer(argc, argv);
+    if (!display || answerOnly) {
         qputenv("QT_QPA_PLATFORM", "minimal");
     }
+    if (answerOnly) {
+        qInstallMessageHandler(keepQuiet);
+    }
+    // The usage line names the program as invoked, without its folder, as GNU tools do.
+    std::string name = argc > 0 ? argv[0] : "veskadel";
+    name.erase(0, name.find_last_of(tarvanel::FolderSeparators()) + 1);
+    std::vector<char*> arguments(argv, argv + argc);
+    if (!arguments.empty()) {
+        arguments[0] = name.data();
+    }
+    arguments.push_back(nullptr);
     // QApplication takes Qt's own options (-style fusion, -reverse) out of the arguments.
-    QApplication app(argc, argv);
+    QApplication app(argc, arguments.data());
 
     // Qt's own words in the help and in the usage errors (its headings, its options) in the
     // user's language too; the window's dialogs speak the platform's German in any.

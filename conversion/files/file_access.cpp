@@ -40,6 +40,10 @@ bool isSpecialName(const std::string& name) {
 }
 
 Status devicePath(const std::string& path) {
+    // A stream's name would be taken for a file's, and the file behind it changed.
+    if (sys::kStreamsInNames && NamesStream(path)) {
+        return Refusal(Outcome::Denied, Msg::IsStream);
+    }
     if (sys::kDeviceNamesInEveryFolder && NamesDevice(sys::SplitPath(path).second)) {
         return Refusal(Outcome::Denied, Msg::IsDevice);
     }
@@ -140,11 +144,25 @@ bool NamesDevice(std::string_view name) {
     std::transform(base.begin(), base.end(), base.begin(), [](char c) {
         return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     });
-    if (base == "CON" || base == "PRN" || base == "AUX") {
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "CONIN$" || base == "CONOUT$") {
         return true;
     }
-    return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
-           base[3] >= '1' && base[3] <= '9';
+    if (!base.starts_with("COM") && !base.starts_with("LPT")) {
+        return false;
+    }
+    const std::string_view number = std::string_view(base).substr(3);
+    // Windows takes the superscript digits of its code pages for ports too.
+    return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\xC2\xB9" ||
+           number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
+bool NamesStream(std::string_view path) {
+    if (path.starts_with("\\\\?\\")) {
+        path.remove_prefix(4);
+    }
+    const bool drive = path.size() >= 2 && path[1] == ':' &&
+                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return path.find(':', drive ? 2 : 0) != std::string_view::npos;
 }
 
 // ---- Reading -------------------------------------------------------------------------

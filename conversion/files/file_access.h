@@ -24,9 +24,13 @@ Status Refusal(Outcome outcome, Msg reason, std::string argument = {});
 std::string ReasonOf(const Status& status);
 
 // Whether a file name names one of the system's devices in every folder: CON, PRN, AUX,
-// COM1 to COM9 and LPT1 to LPT9, in any case, with or without an extension and trailing
+// COM1 to COM9 and LPT1 to LPT9 (and COM¹ to COM³, LPT¹ to LPT³ with superscript
+// digits), CONIN$ and CONOUT$, in any case, with or without an extension and trailing
 // blanks. NUL, which only swallows what is written, is not one.
 bool NamesDevice(std::string_view name);
+// Whether a path names a stream of a file where the system keeps streams behind a colon
+// ("seite.htm:strom", "nav.txt::$DATA"): a colon after the drive's, past a "\\?\" prefix.
+bool NamesStream(std::string_view path);
 
 // ---- Reading -------------------------------------------------------------------------
 

@@ -66,6 +66,9 @@ std::uint64_t SkipToEnd(InputFile& input);
 // An existing file is first opened as a shell's ">>" opens it, so that the system's own
 // permissions and protections decide whether it may be written at all. An uncommitted
 // Destination leaves the old file as it was and no temporary file behind.
+// How a committed Destination put its content in place.
+enum class WriteWay { NewFile, Replaced, InPlace, Stream };
+
 class Destination {
   public:
     // What may be written: any target a page may go to, or only a regular file, new or
@@ -92,6 +95,8 @@ class Destination {
     // Whether the destination is the regular file at path, however either was named (a
     // descriptor, a link, another name).
     bool isFileAt(const std::string& path) const;
+    // How commit() put the content in place (before it: how it means to).
+    WriteWay way() const;
 
     // The plan it is written by (write_plan.cpp).
     struct State;
@@ -133,6 +138,7 @@ class OutputFile {
     const std::string& path() const { return path_; }
     bool isFileOf(const InputFile& input) const { return destination_.isFileOf(input); }
     bool isFileAt(const std::string& path) const { return destination_.isFileAt(path); }
+    WriteWay way() const { return destination_.way(); }
 
   private:
     OutputFile(std::string path, Destination destination, bool synced);

@@ -128,6 +128,8 @@ extern const char kFolderSeparators[];
 extern const char kFolderEnds[];
 // Whether some names (CON, NUL, COM1, ...) name the system's devices in every folder.
 extern const bool kDeviceNamesInEveryFolder;
+// Whether a colon in a name names a stream of a file (NTFS's alternate data streams).
+extern const bool kStreamsInNames;
 // The extended attribute that any write of a file takes away (a file capability); empty
 // where there is none.
 extern const char kAttributeDroppedByWrites[];

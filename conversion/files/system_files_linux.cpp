@@ -182,6 +182,7 @@ bool MayKeepSetIdBits() {
 const char kFolderSeparators[] = "/";
 const char kFolderEnds[] = "/";
 const bool kDeviceNamesInEveryFolder = false;
+const bool kStreamsInNames = false;
 const char kAttributeDroppedByWrites[] = "security.capability";
 const bool kNamesExchange = true;
 

@@ -190,6 +190,7 @@ bool MayKeepSetIdBits() {
 const char kFolderSeparators[] = "\\";
 const char kFolderEnds[] = "\\/:";
 const bool kDeviceNamesInEveryFolder = true;
+const bool kStreamsInNames = true;
 const char kAttributeDroppedByWrites[] = "";
 const bool kNamesExchange = false;
 

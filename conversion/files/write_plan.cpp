@@ -158,6 +158,7 @@ struct Destination::State {
             if (keepAccess() && replace(keepWaiting)) {
                 syncFolderIf();
             } else {
+                plan = Plan::InPlace;
                 copyIn(keepWaiting);
             }
             break;
@@ -344,6 +345,20 @@ void Destination::write(const char* data, std::size_t size) {
 
 void Destination::commit(bool synced, const std::function<bool()>& keepWaiting) {
     state_->commit(synced, keepWaiting);
+}
+
+WriteWay Destination::way() const {
+    switch (state_->plan) {
+    case Plan::NewFile:
+        return WriteWay::NewFile;
+    case Plan::Replacement:
+        return WriteWay::Replaced;
+    case Plan::InPlace:
+        return WriteWay::InPlace;
+    case Plan::Stream:
+        break;
+    }
+    return WriteWay::Stream;
 }
 
 bool Destination::isFileOf(const InputFile& input) const {

@@ -20,6 +20,9 @@ std::optional<std::vector<std::string>> CommandLineArguments(int argc, char** ar
 // page's on Windows, the same bytes on Linux. Nothing when a character would be lost
 // or replaced by a look-alike.
 std::optional<std::string> TextForPage(std::string_view argument);
+// The switch by which the system's own commands are asked for help: "/?" on Windows;
+// empty on Linux, where "/?" names a file.
+std::string_view SystemHelpSwitch();
 // Writes the program's text to an open descriptor (2 for standard error) so that its
 // reader can read it: a Windows console gets characters, a redirected Windows stream the
 // console's code page with CRLF line ends. Returns false when it could not.
@@ -50,13 +53,20 @@ unsigned ProcessorsToRunOn();
 
 // The full path of the running executable; empty when the system does not tell.
 std::string ExecutablePath();
-// The folder, ending in a separator, where a copy of the program in programDirectory
-// keeps its settings per user because it is installed where users may not write; empty
-// for a copy that keeps them beside itself; nothing for an installed copy when the user
-// has no home folder. Linux: the configured install folder of programs, with "tarvanel/"
-// in $XDG_CONFIG_HOME, ~/.config or the password database's home folder; Windows: the
-// Program Files folders, with "Tarvanel\" in the user's roaming application data.
-std::optional<std::string> PerUserSettingsFolder(const std::string& programDirectory);
+// Whether the copy of the program in programDirectory is an installed one, which keeps
+// its settings per user: on Linux the copy in the configured install folder of programs;
+// on Windows a copy beside the mark its installer leaves (kInstalledMark).
+bool InstalledCopy(const std::string& programDirectory);
+// The name of the Windows installer's mark beside the programs.
+constexpr const char* kInstalledMark = "tarvanel-installed.txt";
+// The folder, ending in a separator, where this user's settings are kept per user;
+// nothing when the user has no home folder. Linux: "tarvanel/" in $XDG_CONFIG_HOME,
+// ~/.config or the password database's home folder; Windows: "Tarvanel\" in the user's
+// roaming application data.
+std::optional<std::string> UserSettingsFolder();
+// Whether the system refuses this user new files in folder (no permission, a read-only
+// medium or mount); false where it lets them or cannot tell (a folder that is not there).
+bool FolderRefusesNewFiles(const std::string& folder);
 
 // ---- The user's language ------------------------------------------------------------
 

@@ -7,10 +7,12 @@
 #include "system_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sched.h>
 #include <thread>
@@ -31,6 +33,10 @@ std::optional<std::vector<std::string>> CommandLineArguments(int argc, char** ar
 
 std::optional<std::string> TextForPage(std::string_view argument) {
     return std::string(argument);
+}
+
+std::string_view SystemHelpSwitch() {
+    return "";
 }
 
 bool WriteText(int fd, std::string_view text) {
@@ -71,11 +77,11 @@ std::string ExecutablePath() {
     return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 
-std::optional<std::string> PerUserSettingsFolder(const std::string& programDirectory) {
-    // The copy installed for every user of the machine, where they may not write.
-    if (programDirectory != TARVANEL_INSTALL_BINDIR "/") {
-        return std::string();
-    }
+bool InstalledCopy(const std::string& programDirectory) {
+    return programDirectory == TARVANEL_INSTALL_BINDIR "/";
+}
+
+std::optional<std::string> UserSettingsFolder() {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
     if (configHome != nullptr && configHome[0] == '/') {
@@ -91,6 +97,13 @@ std::optional<std::string> PerUserSettingsFolder(const std::string& programDirec
         return std::string(user->pw_dir) + "/.config/tarvanel/";
     }
     return std::nullopt;
+}
+
+bool FolderRefusesNewFiles(const std::string& folder) {
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+        return false;
+    }
+    return errno == EACCES || errno == EROFS || errno == EPERM;
 }
 
 unsigned ProcessorsToRunOn() {

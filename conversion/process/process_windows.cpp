@@ -110,6 +110,10 @@ std::optional<std::string> TextForPage(std::string_view argument) {
     return InCodePage(wide, CP_ACP);
 }
 
+std::string_view SystemHelpSwitch() {
+    return "/?";
+}
+
 bool WriteText(int fd, std::string_view text) {
     const HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     const std::wstring wide = ShownWide(text);
@@ -190,36 +194,41 @@ std::string ExecutablePath() {
     }
 }
 
-std::optional<std::string> PerUserSettingsFolder(const std::string& programDirectory) {
-    std::wstring program;
-    if (!ToWide(programDirectory, program)) {
-        return {};
+bool InstalledCopy(const std::string& programDirectory) {
+    std::wstring mark;
+    if (!ToWide(programDirectory + kInstalledMark, mark)) {
+        return false;
     }
-    // A copy in the Program Files folders is installed, and their users may not write
-    // there; every other copy keeps its settings beside itself.
-    bool installed = false;
-    for (const KNOWNFOLDERID* id : {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86}) {
-        std::wstring folder = knownFolder(*id);
-        if (folder.empty()) {
-            continue;
-        }
-        if (folder.back() != L'\\') {
-            folder += L'\\';
-        }
-        const int size = static_cast<int>(folder.size());
-        installed = installed || (program.size() >= folder.size() &&
-                                  ::CompareStringOrdinal(program.data(), size, folder.data(), size,
-                                                         TRUE) == CSTR_EQUAL);
-    }
-    if (!installed) {
-        return std::string();
-    }
-    // Installed, the copy never keeps its settings in the folder every user shares.
+    const DWORD attributes = ::GetFileAttributesW(mark.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::optional<std::string> UserSettingsFolder() {
     const std::wstring appData = knownFolder(FOLDERID_RoamingAppData);
     if (appData.empty()) {
         return std::nullopt;
     }
     return Utf8Of(appData + L"\\Tarvanel\\", true);
+}
+
+bool FolderRefusesNewFiles(const std::string& folder) {
+    // Windows grants a new file through the folder's list of rights, the share's and the
+    // medium's: only creating one tells. The probe is hidden and goes when it is closed.
+    std::wstring probe;
+    if (!ToWide(folder, probe)) {
+        return false;
+    }
+    probe += L"~veskadel-" + std::to_wstring(::GetCurrentProcessId()) + L".tmp";
+    const HANDLE file = ::CreateFileW(
+        probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(file);
+        return false;
+    }
+    const DWORD error = ::GetLastError();
+    return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ||
+           error == ERROR_NOT_SUPPORTED;
 }
 
 unsigned ProcessorsToRunOn() {

@@ -171,11 +171,17 @@ TEST(CliArguments, ParsesAsGnuToolsDo) {
         {"nav.txt -o", 2, "", usage("unknown option '-o'"), given},
         {"nav.txt out.htm --bogus", 2, "", usage("unknown option '--bogus'"), given},
         {"-h out.htm", 0, "usage", "", given},
+        {"nav.txt -? out.htm", 0, "usage", "", given},
         {"--help=x", 2, "", usage("option '--help' takes no value"), given},
         {"nav.txt out.htm --target", 2, "", usage("option '--target' needs a value"), given},
         {"-nt", 2, "", usage("option '-t' needs a value"), given},
         {"", 2, "", usage("expected DATAFILE and OUTPUTFILE"), given},
-        {"a b c", 2, "", usage("expected DATAFILE and OUTPUTFILE"), given},
+        {"nav.txt", 2, "", usage("expected DATAFILE and OUTPUTFILE"), given},
+        // The first operand too many is named; an empty one is the run's own empty path.
+        {"a b c", 2, "", usage("extra operand 'c'"), given},
+        {"-n nav.txt out.htm -- -x d", 2, "", usage("extra operand '-x'"), given},
+        {"nav.txt \"\"", 1, "", "veskadel-cli: Bitte Dateien angeben!\n", given},
+        {"-n \"\" out.htm", 1, "", "veskadel-cli: Bitte Dateien angeben!\n", given},
         {"--check", 2, "", usage("no data file to check"), given},
         {"-s answers.ini -n nav.txt o.htm", 2, "",
          usage("--settings and --no-settings exclude each other"), given},
@@ -298,8 +304,25 @@ TEST(CliLanguage, TranslatesTheHelpWithTheSameOptions) {
         return found;
     };
     const std::set<std::string> english = options(TextOf(Msg::CliUsage, Language::English));
-    EXPECT_EQ(english.size(), 16u); // the eight options, each spelt both ways
+    EXPECT_EQ(english.size(), 18u); // the nine options, each spelt both ways
     EXPECT_EQ(options(TextOf(Msg::CliUsage, Language::German)), english);
+}
+
+// "-?" asks for help everywhere, "/?" where the system's commands take it so (Windows);
+// after "--" both are names.
+TEST(CliArguments, TakesTheSystemsHelpSwitch) {
+    std::ostringstream err;
+    const auto slash = cli::Parse({"/?"}, err);
+#ifdef _WIN32
+    ASSERT_TRUE(slash.has_value());
+    EXPECT_TRUE(slash->help);
+#else
+    EXPECT_FALSE(slash.has_value()); // one file name: a usage error
+#endif
+    const auto named = cli::Parse({"--", "-?", "/?"}, err);
+    ASSERT_TRUE(named.has_value());
+    EXPECT_FALSE(named->help);
+    EXPECT_EQ(named->files, (std::vector<std::string>{"-?", "/?"}));
 }
 
 TEST(CliArguments, ReadsOptionValuesInBothSpellings) {
@@ -631,6 +654,68 @@ TEST_F(CliRun, TakesHeaderAndFooterFromTheSettingsAskedFor) {
     EXPECT_EQ(ErrorsIn(err), "veskadel-cli: Datei " + dir.file("none.ini") +
                                  " kann nicht ge\xC3\xB6"
                                  "ffnet werden: No such file or directory\n");
+#endif
+}
+
+// --verbose names the file the header and footer came from, of every kind of source, and
+// how the page went; a portable copy reads the settings beside itself, and one whose
+// folder its user cannot write reads them from the user's folder.
+TEST_F(CliRun, TellsWhereTheHeaderCameFromAndHowThePageWent) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the copies are run through a POSIX shell";
+#else
+    const std::string copy = dir.file("copy");
+    const std::string home = dir.file("home");
+    std::filesystem::create_directories(copy);
+    std::filesystem::create_directories(home);
+    std::filesystem::copy_file(VESKADEL_CLI, copy + "/veskadel-cli");
+    const std::string data = dir.file("nav.txt");
+    WriteBytes(data, "<ITEM a,|b|>\n");
+    const std::string page = dir.file("o.htm");
+    const std::string site = dir.file("site.ini");
+    WriteBytes(site, "[header]\n<TITLE>site</TITLE>\n[/header]\n");
+    const std::string beside = copy + "/veskadel.ini";
+    const std::string perUser = home + "/.config/tarvanel/veskadel.ini";
+    auto run = [&](const std::string& arguments) {
+        const std::string err = dir.file("err.txt");
+        const std::string command = "env -u XDG_CONFIG_HOME HOME=" + home + " LC_ALL=C " + copy +
+                                    "/veskadel-cli -v " + arguments + " 2> " + err;
+        EXPECT_EQ(exitCode(std::system(command.c_str())), 0) << arguments;
+        return ErrorsIn(err);
+    };
+    const std::string cli = "veskadel-cli: ";
+    const struct {
+        std::string arguments, said;
+    } cases[] = {
+        {data + " " + page, cli + "built-in header and footer: no settings file " + beside + "\n" +
+                                cli + "created " + page + "\n"},
+        {"-n " + data + " " + page,
+         cli + "built-in header and footer (--no-settings)\n" + cli + "replaced " + page + "\n"},
+        {"-s " + site + " " + data + " -", cli + "header and footer from the settings file " +
+                                               site + "\n" + cli + "wrote - as a stream\n"},
+        {"-H " + header + " -F " + footer + " " + data + " " + page,
+         cli + "header from " + header + "\n" + cli + "footer from " + footer + "\n" + cli +
+             "replaced " + page + "\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.arguments + " > /dev/null"), c.said) << c.arguments;
+    }
+    // The window's settings beside the portable copy: said, and in the page.
+    WriteBytes(beside, "[header]\r\n<TITLE>typed last week</TITLE>\r\n[/header]\r\n");
+    EXPECT_EQ(run(data + " " + page), cli + "header and footer from the settings file " + beside +
+                                          "\n" + cli + "replaced " + page + "\n");
+    EXPECT_EQ(ReadBytes(page).rfind("<TITLE>typed last week</TITLE>\r\n", 0), 0u);
+    if (::geteuid() != 0) {
+        // A folder its user cannot write: the user's own settings.
+        std::filesystem::create_directories(home + "/.config/tarvanel");
+        WriteBytes(perUser, "[header]\r\n<TITLE>mine</TITLE>\r\n[/header]\r\n");
+        std::filesystem::permissions(copy, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_exec);
+        EXPECT_EQ(run(data + " " + page), cli + "header and footer from the settings file " +
+                                              perUser + "\n" + cli + "replaced " + page + "\n");
+        EXPECT_EQ(ReadBytes(page).rfind("<TITLE>mine</TITLE>\r\n", 0), 0u);
+        std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    }
 #endif
 }
 

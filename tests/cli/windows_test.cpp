@@ -246,19 +246,33 @@ TEST_F(WindowsNames, RefuseTheSystemsDeviceNames) {
     // page may hold otherwise than UTF-8 does.
     const std::string device = Text(Msg::IsDevice).substr(0, 10);
     for (const std::wstring page :
-         {L"AUX", L"aux.htm", L"CON.htm", L"Com1", L"LPT9.txt", L"PRN  .htm"}) {
+         {L"AUX", L"aux.htm", L"CON.htm", L"Com1", L"LPT9.txt", L"PRN  .htm", L"COM\u00b9.htm",
+          L"lpt\u00b2", L"CONIN$", L"conout$.htm"}) {
         const Outcome refused = run(kConverter, {L"--no-settings", L"nav.txt", page}, work);
         EXPECT_EQ(refused.code, 1u) << refused.err;
         EXPECT_NE(refused.err.find("kann nicht erstellt werden: " + device), std::string::npos)
             << refused.err;
         EXPECT_EQ(contentsOf(work), before);
     }
-    for (const std::wstring data : {L"CON", L"aux.txt"}) {
+    for (const std::wstring data : {L"CON", L"aux.txt", L"CONIN$"}) {
         const Outcome refused = run(kConverter, {L"--no-settings", data, L"page.htm"}, work);
         EXPECT_EQ(refused.code, 1u) << refused.err;
         EXPECT_NE(refused.err.find("ffnet werden: " + device), std::string::npos) << refused.err;
         EXPECT_EQ(contentsOf(work), before);
     }
+    // A name with a stream part would change the file before the colon (on NTFS).
+    const std::string stream = Text(Msg::IsStream).substr(0, 10);
+    for (const std::wstring page : {L"seite.htm:strom", L"nav.txt:x", L"page.htm::$DATA"}) {
+        const Outcome refused = run(kConverter, {L"--no-settings", L"nav.txt", page}, work);
+        EXPECT_EQ(refused.code, 1u) << refused.err;
+        EXPECT_NE(refused.err.find("kann nicht erstellt werden: " + stream), std::string::npos)
+            << refused.err;
+        EXPECT_EQ(contentsOf(work), before);
+    }
+    const Outcome streamRead = run(kConverter, {L"--no-settings", L"nav.txt:x", L"page.htm"}, work);
+    EXPECT_EQ(streamRead.code, 1u) << streamRead.err;
+    EXPECT_NE(streamRead.err.find("ffnet werden: " + stream), std::string::npos) << streamRead.err;
+    EXPECT_EQ(contentsOf(work), before);
     const Outcome swallowed = run(kConverter, {L"--no-settings", L"nav.txt", L"NUL"}, work);
     EXPECT_EQ(swallowed.code, 0u) << swallowed.err;
     EXPECT_EQ(contentsOf(work), before);
@@ -270,7 +284,7 @@ TEST_F(WindowsNames, RefuseTheSystemsDeviceNames) {
 }
 
 // A copy finds its settings beside itself in a folder of any name, and in the user's
-// application data when it is installed in Program Files.
+// application data when its installer's mark is beside it, wherever it was installed.
 TEST_F(WindowsNames, FindTheSettingsOfEachCopy) {
     writeFile(work / L"nav.txt", "<ITEM a,|b|>\n");
     const fs::path folder = dir.path() / L"\u03a3\u03cd\u03bd\u03bf\u03bb\u03bf";
@@ -282,13 +296,13 @@ TEST_F(WindowsNames, FindTheSettingsOfEachCopy) {
     EXPECT_EQ(beside.code, 0u) << beside.err;
     EXPECT_EQ(readFile(work / L"page.htm").rfind("<P>\xCE\xA3 beside</P>\r\n<UL>\r\n", 0), 0u);
 
-    wchar_t programFiles[MAX_PATH] = L"", appData[MAX_PATH] = L"";
-    if (::GetEnvironmentVariableW(L"ProgramFiles", programFiles, MAX_PATH) == 0 ||
-        ::GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH) == 0) {
-        GTEST_SKIP() << "no Program Files or application data folder";
+    wchar_t appData[MAX_PATH] = L"";
+    if (::GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH) == 0) {
+        GTEST_SKIP() << "no application data folder";
     }
-    const fs::path installed =
-        fs::path(programFiles) / (L"Tarvanel-test-" + std::to_wstring(std::random_device{}()));
+    // Installed anywhere, as with INSTALLDIR=C:\Tools\Tarvanel: the installer's mark
+    // beside it, not the folder's name, makes it so.
+    const fs::path installed = dir.path() / L"Tools" / L"Tarvanel";
     const fs::path perUser = fs::path(appData) / L"Tarvanel" / L"veskadel.ini";
     if (fs::exists(perUser)) {
         GTEST_SKIP() << "this user keeps settings of an installed copy";
@@ -296,6 +310,7 @@ TEST_F(WindowsNames, FindTheSettingsOfEachCopy) {
     fs::create_directories(installed);
     fs::create_directories(perUser.parent_path());
     fs::copy_file(kConverter, installed / L"veskadel-cli.exe");
+    writeFile(installed / L"tarvanel-installed.txt", "");
     writeFile(installed / L"veskadel.ini", "[header]\r\n<P>beside</P>\r\n[/header]\r\n");
     writeFile(perUser, "[header]\r\n<P>per user</P>\r\n[/header]\r\n");
     const Outcome perUserRun =

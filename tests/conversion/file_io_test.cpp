@@ -1,4 +1,5 @@
 #include "fault_seam.h"
+#include "file_access.h"
 #include "file_error.h"
 #include "file_io.h"
 #include "page_builder.h"
@@ -41,6 +42,41 @@ using testing::TempDir;
 using testing::WriteBytes;
 
 const std::string kCreateTail = " kann nicht erstellt werden";
+
+// The names Windows takes for its devices in every folder and for a file's streams, and
+// names beside them that are files.
+TEST(SystemNames, TellDevicesAndStreamsFromFiles) {
+    const struct {
+        std::string name;
+        bool device, stream;
+    } cases[] = {
+        {"CON", true, false},
+        {"aux.htm", true, false},
+        {"Com1", true, false},
+        {"LPT9.txt", true, false},
+        {"PRN  .htm", true, false},
+        {"COM\xC2\xB9", true, false},
+        {"lpt\xC2\xB3.htm", true, false},
+        {"CONIN$", true, false},
+        {"conout$.txt", true, false},
+        {"COM0.htm", false, false},
+        {"COM10.htm", false, false},
+        {"COM\xC2\xB4.htm", false, false}, // an acute accent, no digit
+        {"CONSOLE.htm", false, false},
+        {"NUL", false, false},
+        {"seite.htm:strom", false, true},
+        {"nav.txt::$DATA", false, true},
+        {"C:\\site\\seite.htm:strom", false, true},
+        {"\\\\?\\C:\\site\\seite.htm:strom", false, true},
+        {"C:\\site\\seite.htm", false, false},
+        {"c:seite.htm", false, false},
+        {"\\\\?\\C:\\seite.htm", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(access::NamesDevice(c.name), c.device) << c.name;
+        EXPECT_EQ(access::NamesStream(c.name), c.stream) << c.name;
+    }
+}
 
 // A page whose name was given to another file while it was written leaves both alone,
 // on every system.

@@ -61,13 +61,15 @@ TEST(SettingsLocation, IsPerUserOnlyForAnInstalledCopy) {
         std::string folder;            // the per-user folder, or "" for beside the program
     };
 #ifdef _WIN32
-    // The Program Files folders, however spelt, and nothing else.
+    // A copy beside the installer's mark, wherever it is, and nothing else: not even a
+    // copy in Program Files that no installer put there.
     const std::string appData = std::getenv("APPDATA");
+    TempDir marked, unmarked;
+    WriteBytes(marked.file(kInstalledMark), "");
     const Case cases[] = {
-        {"C:\\Program Files\\Tarvanel\\", nullptr, nullptr, appData + "\\Tarvanel\\"},
-        {"c:\\PROGRAM FILES\\", nullptr, nullptr, appData + "\\Tarvanel\\"},
-        {"C:\\Program Files (x86)\\Tools\\T\\", nullptr, nullptr, appData + "\\Tarvanel\\"},
-        {"C:\\Program Files Extra\\", nullptr, nullptr, ""},
+        {marked.file(""), nullptr, nullptr, appData + "\\Tarvanel\\"},
+        {unmarked.file(""), nullptr, nullptr, ""},
+        {"C:\\Program Files\\Tarvanel Extra\\", nullptr, nullptr, ""},
         {"C:\\Tools\\\xCE\xA3\xCF\x8D\xCE\xBD\xCE\xBF\xCE\xBB\xCE\xBF\\", nullptr, nullptr, ""},
         {"", nullptr, nullptr, ""},
     };
@@ -113,8 +115,34 @@ TEST(SettingsLocation, IsPerUserOnlyForAnInstalledCopy) {
         EXPECT_EQ(location.path, (c.folder.empty() ? c.program : c.folder) + "veskadel.ini");
         EXPECT_EQ(location.perUser, !c.folder.empty());
     }
-    // The copy in the build tree is not installed: its settings stay beside it.
-    EXPECT_EQ(DefaultSettingsLocation().path, ProgramDirectory() + "veskadel.ini");
+    // The copy in the build tree is not installed: its settings stay beside it where its
+    // user may write there.
+    if (!FolderRefusesNewFiles(ProgramDirectory())) {
+        EXPECT_EQ(DefaultSettingsLocation().path, ProgramDirectory() + "veskadel.ini");
+    }
+}
+
+// A copy that its user may not write beside, as on a read-only medium, keeps its settings
+// per user, so that a run can save them; root, whom no permission stops, has none such.
+TEST(SettingsLocation, IsPerUserForACopyInAFolderItsUserCannotWrite) {
+    TempDir copy;
+    const std::string folder = copy.file("");
+    EXPECT_FALSE(FolderRefusesNewFiles(folder));
+    EXPECT_EQ(PerUserSettingsFolder(folder), "");
+    EXPECT_FALSE(FolderRefusesNewFiles(copy.file("not there") + "/"));
+#ifdef _WIN32
+    GTEST_SKIP() << "Wine keeps no rights that refuse a folder to its own user";
+#else
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write in any folder";
+    }
+    std::filesystem::permissions(copy.path(), std::filesystem::perms::owner_read |
+                                                  std::filesystem::perms::owner_exec);
+    EXPECT_TRUE(FolderRefusesNewFiles(folder));
+    EXPECT_EQ(PerUserSettingsFolder(folder), UserSettingsFolder());
+    EXPECT_TRUE(SettingsLocationFor(folder, PerUserSettingsFolder(folder)).perUser);
+    std::filesystem::permissions(copy.path(), std::filesystem::perms::owner_all);
+#endif
 }
 
 class SettingsFileTest : public ::testing::Test {

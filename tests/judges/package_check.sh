@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the package as a distribution would (hardening flags from dpkg-buildflags,
-# prefix /usr), installs it into a DESTDIR and checks that every file is there, validates
-# the desktop entry and, strictly, the metainfo, makes the .deb with cpack, lists its
+# Builds the package with the packaging command (scripts/package.sh, as a distribution
+# would: hardening flags from dpkg-buildflags, prefix /usr), installs it into a DESTDIR and checks that every file is there, validates
+# the desktop entry and, strictly, the metainfo, checks that the .deb installs where the programs know themselves installed, lists its
 # contents and Depends, and runs lintian, which must report no error or warning. Exits 77
 # (skipped), with the reason, where a tool it needs is missing.
 # Usage: package_check.sh SOURCE-FOLDER BUILD-FOLDER
@@ -15,11 +15,8 @@ for tool in dpkg-buildflags dpkg-deb dpkg-shlibdeps desktop-file-validate appstr
         exit 77
     fi
 done
-CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DTARVANEL_BUILD_UI=ON > /dev/null
-cmake --build "$build" -j "$(nproc)" > /dev/null
+# The packaging command of the docs, which also leaves the build it packaged.
+TARVANEL_PACKAGES_READY=1 TARVANEL_DEB_ONLY=1 bash scripts/package.sh "$build" > /dev/null
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -92,10 +89,12 @@ check_completion "--open-all --open= " veskadel-cli --ope
 rm "$stage/site.ini" "$stage/head.html"
 man -l "$stage/usr/share/man/man1/veskadel-cli.1.gz" > /dev/null
 
-(cd "$build" && cpack -G DEB > /dev/null)
-deb=$(ls "$build"/tarvanel_*.deb)
+deb=$(ls "$build"/packages/tarvanel_*.deb)
 echo "package: $deb"
-dpkg-deb -c "$deb" | awk '{print $6}'
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+echo "$contents"
+# Where the build installs, which the programs know as their installed folder.
+grep -qx '\./usr/bin/veskadel-cli' <<< "$contents" || { echo "the package has no /usr/bin/veskadel-cli"; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for library in libc6 libqt6widgets6 libqt6svg6 fonts-liberation; do

@@ -29,7 +29,9 @@ wine_environment "$build"
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-mapfile -t made < <(bash "$TARVANEL_ROOT/scripts/package-windows.sh" "$build" | tail -n 2)
+# Builds of their own numbers, so that an update can be tried.
+number=$((RANDOM % 30000 + 1))
+mapfile -t made < <(TARVANEL_BUILD_NUMBER=$number bash "$TARVANEL_ROOT/scripts/package-windows.sh" "$build" | tail -n 2)
 msi=${made[0]} zip=${made[1]}
 echo "made $(basename "$msi") ($(du -k "$msi" | cut -f1) KB) and $(basename "$zip") ($(du -k "$zip" | cut -f1) KB)"
 stage="$build/packages/work/stage"
@@ -68,9 +70,10 @@ uninstall_entry() {
         tr -d '\r' | awk '/^HKEY/ { key = $0 } /DisplayName +REG_SZ +Tarvanel$/ { print key }'
 }
 shortcut() { find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Tarvanel.lnk' 2> /dev/null; }
-# A copy left by a run that was stopped half-way goes first.
-left=$(uninstall_entry)
-[ -z "$left" ] || wine msiexec /x "${left##*\\}" /qn || true
+# Copies left by a run that was stopped half-way go first.
+for left in $(uninstall_entry); do
+    wine msiexec /x "${left##*\\}" /qn || true
+done
 [ ! -e "$installed" ] && [ -z "$(uninstall_entry)" ] || fail "Tarvanel is installed before the test"
 
 # A new set-up: no settings of an earlier one.
@@ -84,7 +87,8 @@ done
 key=$(uninstall_entry)
 [ -n "$key" ] || fail "no uninstall entry"
 entry=$(wine reg query "$key" 2> /dev/null | tr -d '\r')
-grep -q 'DisplayVersion *REG_SZ *1\.0\.0\.0$' <<< "$entry" || fail "the uninstall entry has no version: $entry"
+grep -q "DisplayVersion *REG_SZ *1\.0\.0\.$number\$" <<< "$entry" ||
+    fail "the uninstall entry has not the build's version 1.0.0.$number: $entry"
 grep -q 'UninstallString' <<< "$entry" || fail "the uninstall entry cannot uninstall: $entry"
 # The entry's icon is the product's, which Windows Installer keeps and registers.
 icon=$(wine reg query 'HKLM\Software\Classes\Installer\Products' /s 2> /dev/null | tr -d '\r' |
@@ -93,8 +97,8 @@ icon=$(wine reg query 'HKLM\Software\Classes\Installer\Products' /s 2> /dev/null
     fail "the uninstall entry has no icon: '$icon'"
 link=$(shortcut)
 [ -n "$link" ] || fail "no Start-menu entry"
-# The entry's target, as its link file names it.
-target=$(/usr/bin/python3 - "$link" <<'PYTHON'
+# The entry's target and the folder it starts in, as its link file names them.
+mapfile -t linked < <(/usr/bin/python3 - "$link" <<'PYTHON'
 import struct, sys
 data = open(sys.argv[1], "rb").read()
 flags = struct.unpack_from("<I", data, 0x14)[0]
@@ -113,11 +117,43 @@ if header >= 0x24:
 else:
     start = at + struct.unpack_from("<I", data, at + 16)[0]
     print(data[start:data.index(b"\0", start)].decode("cp1252"))
+# The strings after the location: its name, relative path, working folder, ...
+at += struct.unpack_from("<I", data, at)[0]
+unicode = flags & 0x80
+folder = ""
+for flag in (0x4, 0x8, 0x10):
+    if flags & flag:
+        count = struct.unpack_from("<H", data, at)[0]
+        size = count * (2 if unicode else 1)
+        text = data[at + 2:at + 2 + size].decode("utf-16-le" if unicode else "cp1252")
+        at += 2 + size
+        if flag == 0x10:
+            folder = text
+print(folder)
 PYTHON
 )
+target=${linked[0]}
+[ -n "${linked[1]:-}" ] && [ "$(unix_path "${linked[1]}")" -ef "$(unix_path "$(wine reg query \
+    'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' /v Personal 2> /dev/null |
+    tr -d '\r' | sed -n 's/^ *Personal *REG_SZ *//p')")" ] ||
+    fail "the Start-menu entry starts in '${linked[1]:-}', not in the user's documents"
 [ "$(unix_path "$target")" -ef "$installed/veskadel.exe" ] ||
     fail "the Start-menu entry starts '$target', not the installed window"
-echo "installed: both programs, the licence and the read-me under Program Files, the uninstall entry (1.0.0.0, with the icon), the Start-menu entry to $target"
+[ -f "$installed/tarvanel-installed.txt" ] || fail "the installer left no mark beside the programs"
+echo "installed: both programs, the licence, the read-me and the mark under Program Files, the uninstall entry (1.0.0.$number, with the icon), the Start-menu entry to $target in ${linked[1]}"
+
+# A newer build, and then another build of that same version, each replace the installed
+# copy: "Apps & features" holds one Tarvanel, of the last version.
+for next in $((number + 1)) $((number + 1)); do
+    msi=$(TARVANEL_BUILD_NUMBER=$next bash "$TARVANEL_ROOT/scripts/package-windows.sh" "$build" | tail -n 2 | head -n 1)
+    wine msiexec /i "$(windows_path "$msi")" /qn || fail "msiexec /i of build $next exited with $?"
+    mapfile -t entries < <(uninstall_entry)
+    [ ${#entries[@]} -eq 1 ] || fail "after build $next: ${#entries[@]} uninstall entries"
+    wine reg query "${entries[0]}" 2> /dev/null | tr -d '\r' | grep -q "DisplayVersion *REG_SZ *1\.0\.0\.$next\$" ||
+        fail "after build $next the entry is not of version 1.0.0.$next"
+    cmp "$stage/veskadel.exe" "$installed/veskadel.exe" || fail "build $next did not install the window"
+done
+echo "updated: build $((number + 1)) over build $number, then another build $((number + 1)) over it, one entry each time"
 
 # The installed window, started from the entry's target in a folder of the user's, as
 # a person uses it: the output file chosen in the system's save dialog, the data file
