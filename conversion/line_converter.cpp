@@ -469,12 +469,18 @@ class OutputRoom {
 
 } // namespace
 
-void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarget,
-                          std::string_view frame, ConvertScratch& scratch) {
-    const HtmlWriter writer(withTarget, frame, scratch.afterAddress);
+namespace {
+
+// Splits text into lines as a data file's are split and reads each line's parts off the
+// masks: calls stretch(lines) before the lines of each stretch of text, then
+// line(parts, direct, isShort, start, end, left) for each line from index start to
+// before end, left counting it and the stretch's lines after it. parts holds only where
+// direct; the others are left to ParseInSteps. text holds no NUL.
+template <class Stretch, class Line>
+[[gnu::always_inline]] inline void EachLineOf(std::string_view text, ConvertScratch& scratch,
+                                              Stretch&& stretch, Line&& line) {
     // Searched only for lines of 64 bytes or more.
     ClassifiedText classified(text, scratch.level);
-    OutputRoom room(out);
     const std::size_t n = text.size();
     // The text is classified a stretch at a time, and the stretch's line breaks found
     // with its masks, ahead of the lines' own work: no line waits for the one before it
@@ -487,9 +493,6 @@ void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarge
     std::uint32_t* const breaks = scratch.breaks.data();
     const bool endsWithBreak =
         n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == '\0');
-    // The most a short line that is read directly writes: its label and its address each
-    // lie within it, but they may overlap, so together they reach twice its length.
-    const std::size_t shortRoom = writer.room(LineParts{LineForm::None, {}, {}}) + 2 * 63;
     bool crBefore = false;
     std::size_t start = 0;
     for (std::size_t from = 0; from < n; from += kStretch) {
@@ -500,9 +503,7 @@ void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarge
         if (from + size == n && !endsWithBreak) {
             breaks[found++] = static_cast<std::uint32_t>(size);
         }
-        // Room for all of the stretch's lines if they are short, made afresh after a line
-        // that may need more.
-        char* to = room.take(found * shortRoom);
+        stretch(found);
         for (const std::uint32_t* at = breaks; at != breaks + found; ++at) {
             const std::size_t end = from + *at;
             LineParts parts;
@@ -522,6 +523,42 @@ void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarge
                 classified.anchor(start);
                 direct = ParseDirect(AnyLine(classified, start, end), parts);
             }
+            line(parts, direct, isShort, start, end, static_cast<std::size_t>(breaks + found - at));
+            // CR LF is one break.
+            start = end + 1;
+            if (n - end >= 2) {
+                std::uint16_t pair;
+                std::memcpy(&pair, text.data() + end, sizeof pair);
+                start += pair == kCrLf;
+            }
+        }
+        for (unsigned c = 0; c < kClassCount; ++c) {
+            rows[c * kRowWords] = rows[c * kRowWords + stretchBlocks];
+        }
+    }
+}
+
+} // namespace
+
+void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarget,
+                          std::string_view frame, ConvertScratch& scratch) {
+    const HtmlWriter writer(withTarget, frame, scratch.afterAddress);
+    OutputRoom room(out);
+    const std::size_t n = text.size();
+    // The most that a short line that is read directly writes: its label and its address
+    // each lie within it, but they may overlap, so together they reach twice its length.
+    const std::size_t shortRoom = writer.room(LineParts{LineForm::None, {}, {}}) + 2 * 63;
+    char* to = nullptr;
+    EachLineOf(
+        text, scratch,
+        [&](std::size_t lines) {
+            // Room for all of the stretch's lines if they are short, made afresh after a
+            // line that may need more.
+            room.wrote(to);
+            to = room.take(lines * shortRoom);
+        },
+        [&](const LineParts& parts, bool direct, bool isShort, std::size_t start, std::size_t end,
+            std::size_t left) {
             // The pieces of a direct line lie within it, so wide copies of them read no
             // further than kWide bytes past its end.
             if (isShort && direct) {
@@ -532,23 +569,21 @@ void AppendConvertedLines(ByteBuffer& out, std::string_view text, bool withTarge
                 const LineParts other =
                     direct ? parts : ParseInSteps(text.substr(start, end - start), scratch);
                 room.wrote(to);
-                to = room.take(writer.room(other) +
-                               static_cast<std::size_t>(breaks + found - at) * shortRoom);
+                to = room.take(writer.room(other) + left * shortRoom);
                 to = writer.write(to, other, direct && n - end >= kWide);
             }
-            // CR LF is one break.
-            start = end + 1;
-            if (n - end >= 2) {
-                std::uint16_t pair;
-                std::memcpy(&pair, text.data() + end, sizeof pair);
-                start += pair == kCrLf;
-            }
-        }
-        room.wrote(to);
-        for (unsigned c = 0; c < kClassCount; ++c) {
-            rows[c * kRowWords] = rows[c * kRowWords + stretchBlocks];
-        }
-    }
+        });
+    room.wrote(to);
+}
+
+void ParseDataLines(std::string_view text, ConvertScratch& scratch,
+                    const std::function<void(const LineParts&, std::size_t)>& take) {
+    EachLineOf(
+        text, scratch, [](std::size_t) {},
+        [&](const LineParts& parts, bool direct, bool, std::size_t start, std::size_t end,
+            std::size_t) {
+            take(direct ? parts : ParseInSteps(text.substr(start, end - start), scratch), start);
+        });
 }
 
 void AppendConvertedLine(std::string& out, std::string_view line, bool withTarget,

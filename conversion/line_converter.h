@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,12 @@ struct LineParts {
 LineParts ParseDataLine(std::string_view line, ConvertScratch& scratch);
 // The same for a line whose masks its caller searches as well.
 LineParts ParseDataLine(ClassifiedText& line, ConvertScratch& scratch);
+
+// Parses every line of text, split as AppendConvertedLines splits it, in the same pass
+// over its bytes, and calls take(parts, start) for each with the index of its first
+// byte; parts may view scratch until the next call. text holds no NUL.
+void ParseDataLines(std::string_view text, ConvertScratch& scratch,
+                    const std::function<void(const LineParts&, std::size_t)>& take);
 
 // The markers, as bits.
 inline constexpr unsigned kItemMarker = 1, kMenuMarker = 2, kMenuEndMarker = 4, kShowMarker = 8;

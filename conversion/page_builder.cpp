@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -218,28 +217,28 @@ void StreamWatchedPage(WatchedInput& data, OutputFile& out, const PageParts& par
 
 namespace {
 
-// Bytes already in memory, read as a source.
-class HeldInput {
+// The data as the first pass reads it, copied into a spool as it goes.
+class SpoolingInput {
   public:
-    explicit HeldInput(std::string_view bytes) : bytes_(bytes) {}
+    SpoolingInput(WatchedInput& data, SpooledData& spool) : data_(data), spool_(spool) {}
     std::size_t read(char* buffer, std::size_t size) {
-        const std::size_t n = std::min(size, bytes_.size());
-        std::memcpy(buffer, bytes_.data(), n);
-        bytes_.remove_prefix(n);
+        const std::size_t n = data_.read(buffer, size);
+        spool_.write(std::string_view(buffer, n));
         return n;
     }
 
   private:
-    std::string_view bytes_;
+    WatchedInput& data_;
+    SpooledData& spool_;
 };
 
 // What the tree page needs to know of the whole data before it is written: the
-// encoding, the branches to show open, and the data itself where it cannot be read
+// encoding, the branches to show open, and a copy of the data where it cannot be read
 // again (a pipe, standard input).
 struct TreePlan {
     DataEncoding encoding = DataEncoding::Utf8;
     std::vector<std::uint64_t> openHeadings;
-    std::optional<ByteBuffer> held;
+    std::optional<SpooledData> spool;
 };
 
 constexpr std::size_t kTreePortion = 1 << 18;
@@ -268,17 +267,11 @@ TreePlan PlanTree(const RunRequest& request, InputFile& data, WatchedInput& watc
         InputFile again(request.dataPath, InputFile::Accept::RegularFile);
         ScanTree(again, scan);
     } else {
-        plan.held.emplace();
-        for (;;) {
-            char* room = plan.held->roomFor(kTreePortion);
-            const std::size_t n = watched.read(room, kTreePortion);
-            if (n == 0) {
-                break;
-            }
-            plan.held->resize(plan.held->size() + n);
-        }
-        // All of it is whole lines.
-        scan.portion(plan.held->view());
+        // Anything else is copied to a file as it is read, and read again from there, so
+        // that memory stays flat however much comes.
+        plan.spool.emplace(request.dataPath);
+        SpoolingInput spooling(watched, *plan.spool);
+        ScanTree(spooling, scan);
     }
     plan.encoding = scan.encoding();
     plan.openHeadings = scan.openHeadings();
@@ -291,13 +284,13 @@ void StreamTreePage(WatchedInput& watched, OutputFile& out, const PageParts& par
         out.writeLine(line);
     }
     TreeWriter writer(options, plan.encoding, std::move(plan.openHeadings));
-    std::optional<HeldInput> held;
-    if (plan.held) {
-        held.emplace(plan.held->view());
-    }
     WriteTree(
         [&](char* buffer, std::size_t size) {
-            return held ? held->read(buffer, size) : watched.read(buffer, size);
+            if (!plan.spool) {
+                return watched.read(buffer, size);
+            }
+            watched.check();
+            return plan.spool->read(buffer, size);
         },
         [&](std::string_view html) { out.write(html); }, writer);
     for (const auto& line : parts.footer) {
@@ -351,7 +344,7 @@ void Convert(const RunRequest& request, InputFile& data, RunWatch* watch, WriteW
     const PageParts parts{request.header, request.footer, request.withTarget, request.frameName};
     std::optional<TreePlan> tree;
     if (request.tree) {
-        tree = PlanTree(request, data, watched);
+        tree.emplace(PlanTree(request, data, watched));
     }
     std::optional<OutputFile> out;
     std::optional<FileError> outputFailure;

@@ -185,21 +185,6 @@ bool ShowsNothing(std::string_view text) {
     return true;
 }
 
-// Calls take(line, offset) for each line of a portion of whole lines, with the offset of
-// the line's first byte in the portion.
-template <class Take> void EachLine(std::string_view bytes, Take&& take) {
-    LineSplitter splitter;
-    auto taken = [&](std::string_view line) {
-        // The last line, when no break ends it, comes from the splitter's own copy.
-        const bool inside =
-            line.data() >= bytes.data() && line.data() <= bytes.data() + bytes.size();
-        take(line, inside ? static_cast<std::size_t>(line.data() - bytes.data())
-                          : bytes.size() - line.size());
-    };
-    splitter.feed(bytes, taken);
-    splitter.finish(taken);
-}
-
 } // namespace
 
 std::optional<DataEncoding> DataEncodingNamed(std::string_view label) {
@@ -291,13 +276,15 @@ std::string_view StrippedAddress(std::string_view bytes, std::string& spare) {
     while (!bytes.empty() && strippedAround(bytes.back())) {
         bytes.remove_suffix(1);
     }
-    const auto within = [&](char c) { return bytes.find(c) != std::string_view::npos; };
-    if (!within('\t') && !within('\n') && !within('\r')) {
+    // One look at each byte: tabs and line breaks are all below the blank.
+    const auto leftOut = [](char c) { return c == '\t' || c == '\n' || c == '\r'; };
+    if (std::none_of(bytes.begin(), bytes.end(),
+                     [&](char c) { return static_cast<unsigned char>(c) < 0x20 && leftOut(c); })) {
         return bytes;
     }
     spare.clear();
     for (const char c : bytes) {
-        if (c != '\t' && c != '\n' && c != '\r') {
+        if (!leftOut(c)) {
             spare += c;
         }
     }
@@ -427,9 +414,8 @@ void TreeScan::portion(std::string_view bytes) {
         utf8_ = IsValidUtf8(bytes);
     }
     if (options_.open == OpenBranches::Path) {
-        EachLine(bytes, [&](std::string_view line, std::size_t offset) {
+        ParseDataLines(bytes, scratch_, [&](const LineParts& parts, std::size_t offset) {
             const std::uint64_t at = offset_ + offset;
-            const LineParts parts = ParseDataLine(line, scratch_);
             for (int e = 0; e < 2; ++e) {
                 switch (parts.form) {
                 case LineForm::Heading:
@@ -519,8 +505,8 @@ void TreeWriter::convert(std::uint64_t at, std::string_view bytes, TreePortion& 
     portion.outerEnds.clear();
     std::int64_t depth = 0;
     std::int64_t lowest = 0;
-    EachLine(bytes, [&](std::string_view text, std::size_t offset) {
-        line(portion, text, at + offset, depth, lowest);
+    ParseDataLines(bytes, portion.scratch, [&](const LineParts& parts, std::size_t offset) {
+        line(portion, parts, at + offset, depth, lowest);
     });
     portion.depthChange = depth;
 }
@@ -549,10 +535,9 @@ void TreeWriter::portion(std::string& out, std::string_view bytes) {
     write(single_, [&](std::string_view html) { out += html; });
 }
 
-void TreeWriter::line(TreePortion& portion, std::string_view text, std::uint64_t at,
+void TreeWriter::line(TreePortion& portion, const LineParts& parts, std::uint64_t at,
                       std::int64_t& depth, std::int64_t& lowest) const {
     std::string& out = portion.html;
-    const LineParts parts = ParseDataLine(text, portion.scratch);
     switch (parts.form) {
     case LineForm::None:
         return;

@@ -121,7 +121,7 @@ class TreeWriter {
     void end(std::string& out);
 
   private:
-    void line(TreePortion& portion, std::string_view line, std::uint64_t at, std::int64_t& depth,
+    void line(TreePortion& portion, const LineParts& parts, std::uint64_t at, std::int64_t& depth,
               std::int64_t& lowest) const;
     void link(TreePortion& portion, const LineParts& parts, bool large) const;
 

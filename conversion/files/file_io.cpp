@@ -3,6 +3,7 @@
 #include "file_access.h"
 #include "file_error.h"
 #include "system_files.h"
+#include "temporary_file.h"
 
 #include <filesystem>
 #include <system_error>
@@ -74,6 +75,54 @@ std::uint64_t SkipToEnd(InputFile& input) {
         skipped += n;
     }
     return skipped;
+}
+
+// ---- Spooled data ------------------------------------------------------------------
+
+struct SpooledData::State {
+    std::string dataPath; // for messages
+    sys::Place folder;    // must outlive file
+    TemporaryFile file;
+    std::uint64_t readAt = 0;
+
+    [[noreturn]] void fail(const sys::Status& status) const {
+        throw FileError::cannotOpen(dataPath, access::ReasonOf(status));
+    }
+};
+
+SpooledData::SpooledData(const std::string& dataPath) : state_(std::make_unique<State>()) {
+    state_->dataPath = dataPath;
+    if (const sys::Status found = sys::UserTemporaryFolder(state_->folder); !found) {
+        state_->fail(found);
+    }
+    if (const sys::Status made = state_->file.make(state_->folder, "data", sys::Access::Private);
+        !made) {
+        state_->fail(made);
+    }
+}
+
+SpooledData::SpooledData(SpooledData&& other) noexcept = default;
+
+SpooledData::~SpooledData() = default;
+
+void SpooledData::write(std::string_view bytes) {
+    if (const sys::Status written =
+            access::WriteAll(state_->file.handle(), bytes.data(), bytes.size());
+        !written) {
+        state_->fail(written);
+    }
+}
+
+std::size_t SpooledData::read(char* buffer, std::size_t size) {
+    std::size_t n = 0;
+    if (const sys::Status read =
+            access::ReadAt(state_->file.handle(), state_->readAt, buffer, size, n);
+        !read) {
+        state_->fail(read);
+    }
+    sys::FreeRange(state_->file.handle(), state_->readAt, n);
+    state_->readAt += n;
+    return n;
 }
 
 // ---- Buffered output ---------------------------------------------------------------

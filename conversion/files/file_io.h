@@ -52,6 +52,30 @@ class InputFile {
 // error throws, as in InputFile::read.
 std::uint64_t SkipToEnd(InputFile& input);
 
+// A private copy of data that cannot be read twice (a pipe, standard input), kept in
+// a file in the user's folder for temporary files rather than in memory, so that it can
+// be read again from its start however large it is. Nothing of it is left behind: the
+// file has no name where the system allows that, and otherwise loses it when dropped.
+// Failures throw FileError::cannotOpen with dataPath, as a failure to read it would.
+class SpooledData {
+  public:
+    explicit SpooledData(const std::string& dataPath);
+    SpooledData(SpooledData&& other) noexcept;
+    SpooledData& operator=(SpooledData&&) = delete;
+    ~SpooledData();
+
+    // Appends bytes to the copy.
+    void write(std::string_view bytes);
+    // Reads the copy from its start, up to size bytes each time; 0 at its end. The room
+    // of what was read is given back to the disk where the system can.
+    std::size_t read(char* buffer, std::size_t size);
+
+    struct State;
+
+  private:
+    std::unique_ptr<State> state_;
+};
+
 // Where an OutputFile's bytes go, decided once when it is opened:
 // - a new file: written to a private temporary file beside it, which takes the name at
 //   commit only if nothing else took it meanwhile;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
@@ -1042,6 +1043,50 @@ TEST_F(CliRun, WritesTheSameTreePageFromPipesAsFromFiles) {
             EXPECT_EQ(ReadBytes(dir.file("pipe.htm")), expected) << command;
         }
     }
+#endif
+}
+
+// What comes from a pipe waits for the second pass in a file, not in memory: under an
+// address space far smaller than the data, every line reaches the page, and nothing of
+// the copy is left in the temporary folder, whether the page was written or not.
+TEST_F(CliRun, KeepsMemoryFlatForTreePagesFromPipes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the memory limit (ulimit -v) is POSIX";
+#else
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#else
+    const std::string spool = dir.file("spool");
+    std::filesystem::create_directory(spool);
+    const std::string err = dir.file("err.txt");
+    const std::string exit = dir.file("exit.txt");
+    // Four million lines, 68 MB, against an address space of 100 MB; one arena of the C
+    // library's, so that its spares for each thread do not count.
+    const long lines = 4000000;
+    const auto run = [&](long count, const std::string& options, const std::string& page) {
+        const std::string command = "yes '<ITEM a,|x.htm|>' | head -n " + std::to_string(count) +
+                                    " | (ulimit -v 100000; MALLOC_ARENA_MAX=1 TMPDIR=" + spool +
+                                    " LC_ALL=C timeout 60 " + VESKADEL_CLI +
+                                    " --no-settings --page=tree " + options + " - " + page +
+                                    " 2> " + err + "; echo $? > " + exit + ") | wc -l";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        long counted = -1;
+        EXPECT_EQ(std::fscanf(pipe, "%ld", &counted), 1) << command;
+        ::pclose(pipe);
+        return std::make_pair(counted, std::stoi(ReadBytes(exit)));
+    };
+    for (const std::string options : {"", "--encoding=utf-8 --open=x.htm"}) {
+        const long one = run(1, options, "-").first;
+        EXPECT_EQ(run(lines, options, "-"), std::make_pair(one + lines - 1, 0)) << options;
+        EXPECT_EQ(ErrorsIn(err), "") << options;
+        EXPECT_TRUE(std::filesystem::is_empty(spool)) << options;
+        // A page that cannot be written leaves nothing behind either.
+        EXPECT_EQ(run(lines / 10, options, "/dev/full"), std::make_pair(0L, 1)) << options;
+        EXPECT_NE(ErrorsIn(err).find("No space left on device"), std::string::npos)
+            << options << ": " << ErrorsIn(err);
+        EXPECT_TRUE(std::filesystem::is_empty(spool)) << options;
+    }
+#endif
 #endif
 }
 

@@ -1126,6 +1126,72 @@ TEST(InputFile, TreatsAReadErrorAsAFailureToOpen) {
     }
 }
 
+// Points the user's folder for temporary files at folder while it lives.
+class TemporaryFolderAt {
+  public:
+    explicit TemporaryFolderAt(const std::string& folder) { set(folder.c_str()); }
+    ~TemporaryFolderAt() { set(nullptr); }
+
+  private:
+    static void set(const char* folder) {
+        folder != nullptr ? ::setenv("TMPDIR", folder, 1) : ::unsetenv("TMPDIR");
+    }
+};
+
+// A copy reads back byte for byte from its start, unnamed or under a hidden name where
+// the system cannot make an unnamed file, and leaves no name behind; any failure of
+// the system is a failure to read the data.
+TEST(SpooledData, ReadsBackWhatWasWrittenAndLeavesNothing) {
+    TempDir dir;
+    const TemporaryFolderAt temporary(testing::PathText(dir.path()));
+    std::string bytes;
+    for (int i = 0; bytes.size() < (3 << 20); ++i) {
+        bytes += "<ITEM " + std::to_string(i) + std::string(i % 300, '\xE9') + ",|x|>\n";
+    }
+    for (const bool unnamed : {true, false}) {
+        if (!unnamed) {
+            faults::Inject(faults::Call::CreateTemporary, EOPNOTSUPP);
+        }
+        {
+            SpooledData spool("-");
+            faults::Clear();
+            EXPECT_EQ(dir.entryCount(), unnamed ? 0u : 1u);
+            for (std::size_t at = 0; at < bytes.size(); at += 100000) {
+                spool.write(std::string_view(bytes).substr(at, 100000));
+            }
+            std::string back;
+            char buffer[70000];
+            while (const std::size_t n = spool.read(buffer, sizeof buffer)) {
+                back.append(buffer, n);
+            }
+            EXPECT_TRUE(back == bytes) << back.size() << " of " << bytes.size();
+        }
+        EXPECT_EQ(dir.entryCount(), 0u) << unnamed;
+    }
+    const struct {
+        faults::Call call;
+        int error;
+    } failures[] = {{faults::Call::CreateTemporary, ENOSPC},
+                    {faults::Call::Write, ENOSPC},
+                    {faults::Call::CopyRead, EIO}};
+    for (const auto& failure : failures) {
+        faults::Inject(failure.call, failure.error);
+        try {
+            SpooledData spool("nav.txt");
+            spool.write("<ITEM a,|b|>\n");
+            char buffer[16];
+            spool.read(buffer, sizeof buffer);
+            ADD_FAILURE() << "no failure for " << failure.error;
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.kind(), FileError::Kind::CannotOpen);
+            EXPECT_EQ(e.path(), "nav.txt");
+            EXPECT_EQ(e.reason(), std::strerror(failure.error));
+        }
+        faults::Clear();
+        EXPECT_EQ(dir.entryCount(), 0u) << failure.error;
+    }
+}
+
 TEST(BuildPage, TouchesNothingWhenTheDataCannotBeRead) {
     TempDir dir;
     const SettingsLocation settings{dir.file("veskadel.ini"), false};

@@ -1,5 +1,6 @@
 #include "guarded_bytes.h"
 #include "line_converter.h"
+#include "line_list.h"
 #include "reference.h"
 #include "stepwise_converter.h"
 #include "target_frame.h"
@@ -217,6 +218,56 @@ TEST(AppendConvertedLines, AgreesWithTheStepwiseFormAcrossWindows) {
             AppendConvertedLines(onePass, text, withTarget, "f", scratch);
             ASSERT_EQ(onePass.view(), StepwiseLines(text, withTarget))
                 << "round " << round << ", level " << int(level);
+        }
+    }
+}
+
+// Every line's parts and start as the one pass reads them, against each line split
+// off on its own and parsed alone, on texts whose lines cross the windows of masks.
+TEST(ParseDataLines, AgreesWithEachLineParsedAlone) {
+    const std::string pieces[] = {"<ITEM a b,|x.htm|y|>\r\n",
+                                  "<MENU Top,|*|>\n",
+                                  "</MENU>\r",
+                                  "<SHOW URL=n.htm|News>\r\n",
+                                  std::string(70, 'x'),
+                                  "<IT|EM <ITEM q,|",
+                                  "=<SHOW|>",
+                                  "\r\n",
+                                  "\n\r",
+                                  std::string(5000, ','),
+                                  "<ITEM <SHOW=s|L,|x|>\n"};
+    const auto shown = [](LineParts parts) {
+        return std::to_string(static_cast<int>(parts.form)) + " [" + std::string(parts.label) +
+               "] [" + std::string(parts.address) + "]";
+    };
+    for (const ScanLevel level : ScanLevelsHere()) {
+        std::mt19937 random(11);
+        ConvertScratch scratch;
+        scratch.level = level;
+        for (int round = 0; round < 300; ++round) {
+            std::string text(random() % 64, 'x');
+            const int count = static_cast<int>(random() % 300);
+            for (int i = 0; i < count; ++i) {
+                const std::size_t piece = random() % std::size(pieces);
+                text += piece == 9 && random() % 10 != 0 ? pieces[0] : pieces[piece];
+            }
+            std::vector<std::string> alone;
+            ConvertScratch own;
+            LineSplitter splitter;
+            auto take = [&](std::string_view line) {
+                const std::size_t at =
+                    line.data() >= text.data() && line.data() <= text.data() + text.size()
+                        ? static_cast<std::size_t>(line.data() - text.data())
+                        : text.size() - line.size();
+                alone.push_back(std::to_string(at) + ": " + shown(ParseDataLine(line, own)));
+            };
+            splitter.feed(text, take);
+            splitter.finish(take);
+            std::vector<std::string> onePass;
+            ParseDataLines(text, scratch, [&](const LineParts& parts, std::size_t at) {
+                onePass.push_back(std::to_string(at) + ": " + shown(parts));
+            });
+            ASSERT_EQ(onePass, alone) << "round " << round << ", level " << int(level);
         }
     }
 }
