@@ -1062,6 +1062,10 @@ class MainWindowTest : public QObject {
         QVERIFY(!child<QToolButton>(form, "SpeedButton1")->isEnabled());
         QVERIFY(!child<QLineEdit>(form, "Eingabe")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(form.windowTitle().endsWith(QStringLiteral(" %")), 20000);
+        // How far it has read, for a screen reader too: the window's value.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QAccessible::queryAccessibleInterface(&form)->valueInterface()->currentValue().toInt(),
+            form.windowTitle().section(QLatin1Char(' '), -2, -2).toInt(), 5000);
         struct PaintCounter : QObject {
             int paints = 0;
             bool eventFilter(QObject*, QEvent* event) override {
