@@ -1296,6 +1296,13 @@ class MainWindowTest : public QObject {
                 return QTest::addRow("%s%s", name, where) << display;
             };
             row("--help") << QStringList{QStringLiteral("--help")} << 0 << usage;
+            // The window's keys, which nothing on screen shows, each with what it does.
+            row("--help, the keys")
+                << QStringList{QStringLiteral("--help")} << 0
+                << QStringLiteral("\n  Ctrl\\+O +browses for the TreeNav data file.*\n"
+                                  "  Ctrl\\+S +browses for the HTML output file.*\n"
+                                  "  Ctrl\\+Return +creates the page.*\n  Ctrl\\+Q +quits.*\n"
+                                  "  Tab +reaches the three links");
             row("-h") << QStringList{QStringLiteral("-h")} << 0 << usage;
             row("--help-all") << QStringList{QStringLiteral("--help-all")} << 0
                               << QStringLiteral(
