@@ -15,9 +15,9 @@ double luminance(const QColor& colour) {
            0.0722 * channel(rgb.blueF());
 }
 
-// Black on white is 21:1; the ordinary light palettes of the desktops stay below this
-// with their grey windows, the high-contrast ones reach it.
-constexpr double kHighContrast = 19.0;
+// Black on white is 21:1, as high-contrast palettes have it; the ordinary light palettes
+// of the desktops stay below this with their grey windows (19.3:1 for Wine's #F5F5F5).
+constexpr double kHighContrast = 20.5;
 
 } // namespace
 
@@ -48,7 +48,8 @@ QColor ReadableLinkColour(const QColor& wanted, const QPalette& palette) {
             break;
         }
     }
-    return readable.toRgb();
+    // In the 8 bits a channel is drawn with.
+    return QColor(readable.rgb());
 }
 
 } // namespace tarvanel::ui

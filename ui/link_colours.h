@@ -14,8 +14,8 @@ inline constexpr double kMinimumContrast = 4.5;
 // The contrast ratio of two colours, from 1 (alike) to 21 (black and white), from their
 // relative luminance.
 double ContrastRatio(const QColor& a, const QColor& b);
-// A dark palette (light text on a dark window) or a high-contrast one (text and window
-// all but black and white).
+// A dark palette (light text on a dark window) or a high-contrast one (black text on a
+// white window, or within a shade of it).
 bool IsDarkOrHighContrast(const QPalette& palette);
 QColor ReadableLinkColour(const QColor& wanted, const QPalette& palette);
 

@@ -13,6 +13,7 @@ using tarvanel::ui::LinkLabel;
 
 namespace {
 
+#ifndef _WIN32
 // The panel's colour and the colour of the caption's strokes in a picture of the label:
 // the pixel that stands out most from the panel's.
 std::pair<QColor, QColor> drawnColours(QWidget* link) {
@@ -29,6 +30,7 @@ std::pair<QColor, QColor> drawnColours(QWidget* link) {
     }
     return {panel, text};
 }
+#endif
 
 QPalette paletteOf(QColor window, QColor text) {
     QPalette palette(window);
@@ -142,6 +144,7 @@ class LinkLabelTest : public QObject {
         QTest::addColumn<QPalette>("palette");
         QTest::addColumn<bool>("givenColours");
         QTest::newRow("light") << paletteOf(QColor(0xEF, 0xEF, 0xEF), Qt::black) << true;
+        QTest::newRow("Wine's light") << paletteOf(QColor(0xF5, 0xF5, 0xF5), Qt::black) << true;
         QTest::newRow("dark") << paletteOf(QColor(0x35, 0x35, 0x35), Qt::white) << false;
         QTest::newRow("dark blue-grey")
             << paletteOf(QColor(0x23, 0x26, 0x29), QColor(0xEF, 0xF0, 0xF1)) << false;
@@ -164,8 +167,15 @@ class LinkLabelTest : public QObject {
         const QColor given[] = {Qt::blue, Qt::red, QColor(0x80, 0x00, 0x80)};
         for (int i = 0; i < 3; ++i) {
             looks[i].second();
-            const auto [panel, text] = drawnColours(s.link);
-            QCOMPARE(panel, palette.color(QPalette::Window));
+            const QColor panel = palette.color(QPalette::Window);
+            const QColor text = s.link->currentColor();
+#ifndef _WIN32
+            // The picture shows that colour on that panel. (Wine draws captions with grey
+            // antialiasing, whose pixels hold no caption's colour.)
+            const auto [drawnPanel, drawnText] = drawnColours(s.link);
+            QCOMPARE(drawnPanel, panel);
+            QCOMPARE(drawnText, text);
+#endif
             if (givenColours) {
                 QCOMPARE(text, given[i]);
             } else {
