@@ -65,7 +65,13 @@ answer "open dialog" ctrl+o "$work/nav.txt"
 answer "save dialog" ctrl+s "$work/page"
 # Data file, output file, Target; the frame name is greyed out, so the header is next.
 xdotool key Tab Tab Tab ctrl+End Return
-xdotool type --delay 15 '<P>Grüße Ω</P>'
+xdotool type --delay 15 '<P>'
+# Beyond the keyboard's layout, where xdotool's typing races the keymap it changes, the
+# text comes in as a user pastes it.
+printf 'Grüße Ω' | xclip -selection clipboard > /dev/null 2>&1
+sleep 0.3
+xdotool key ctrl+v
+xdotool type --delay 15 '</P>'
 answer "message after the run" ctrl+Return
 [ -f "$work/page.htm" ] || fail "no page.htm from the chosen files"
 # Typed where the focus is now: still the header, if it came back.
