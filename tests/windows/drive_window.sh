@@ -66,13 +66,19 @@ drive() {
     sleep 0.5
     xdotool windowfocus "$id"
     sleep 0.5
-    # The footer, the panel's text, the first link; its popup by keyboard.
-    printf '' | xclip -selection clipboard
-    xdotool key Tab Tab Tab Menu
-    sleep 0.5
-    xdotool key Return
-    sleep 0.5
-    keyboard_copied=$(clipboard)
+    # The footer, the panel's text, the first link; its popup by keyboard, asked for again
+    # where it did not open yet.
+    xdotool key Tab Tab Tab
+    keyboard_copied=""
+    for _ in 1 2 3; do
+        printf '' | xclip -selection clipboard
+        xdotool key Menu
+        sleep 0.5
+        xdotool key Return
+        sleep 0.5
+        keyboard_copied=$(clipboard)
+        [ -z "$keyboard_copied" ] || break
+    done
     links=()
     for place in "95 214" "118 234" "95 286"; do
         read -r x y <<< "$place"
