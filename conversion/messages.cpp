@@ -273,6 +273,22 @@ constexpr std::array kTable{
     Entry{Msg::UiNoDisplay,
           "kein Bildschirm, auf dem sich das Fenster öffnen ließe (DISPLAY ist nicht gesetzt)",
           "no display to open the window on (DISPLAY is not set)"},
+    Entry{Msg::UiKeys,
+          "Tasten im Fenster:\n"
+          "  Strg+O           sucht die TreeNav-Datendatei aus (\"Browse...\")\n"
+          "  Strg+S           sucht die HTML-Ausgabedatei aus (\"Browse...\")\n"
+          "  Strg+Eingabe     erstellt die Seite (\"Create HTML\")\n"
+          "  Strg+Q           beendet das Programm (\"Quit\")\n"
+          "  Tab              erreicht nach den Feldern die drei Verweise; Eingabe oder\n"
+          "                   Leertaste öffnet einen, Menü oder Umschalt+F10 bietet\n"
+          "                   \"Copy Link Location\" an",
+          "Keys in the window:\n"
+          "  Ctrl+O           browses for the TreeNav data file (\"Browse...\")\n"
+          "  Ctrl+S           browses for the HTML output file (\"Browse...\")\n"
+          "  Ctrl+Return      creates the page (\"Create HTML\")\n"
+          "  Ctrl+Q           quits (\"Quit\")\n"
+          "  Tab              reaches the three links after the fields; Return or Space\n"
+          "                   opens one, Menu or Shift+F10 offers \"Copy Link Location\""},
 
     // --check's findings.
     Entry{Msg::CheckTextBeforeMarker,
@@ -404,20 +420,9 @@ constexpr std::array kTable{
     // The window's fixed texts.
     same(Msg::UiWindowTitle, "Tarvanel"),
     same(Msg::UiProgressTitle, "Tarvanel – %s %"),
-    same(Msg::UiDataFileCaption, "TreeNav datafile"),
-    same(Msg::UiOutputFileCaption, "HTML outputfile"),
-    same(Msg::UiHeaderCaption, "HTML header"),
-    same(Msg::UiFooterCaption, "HTML footer"),
-    same(Msg::UiBrowseCaption, "Browse..."),
-    same(Msg::UiBrowseForDataFile, "Browse for the TreeNav datafile"),
-    same(Msg::UiBrowseForOutputFile, "Browse for the HTML outputfile"),
-    same(Msg::UiPortraitHint, "The Skelmer"),
-    same(Msg::UiTargetCaption, "Target"),
     Entry{Msg::UiTargetFrameName,
           "Zielrahmen",
           "Target frame"},
-    same(Msg::UiQuitCaption, "Quit"),
-    same(Msg::UiCreateHtmlCaption, "Create HTML"),
     same(Msg::UiPanelText,
          "This tool creates a HTML-file from a \n"
          "datafile written for the TreeNav \n"
@@ -432,12 +437,14 @@ constexpr std::array kTable{
     Entry{Msg::UiPanelTextName,
           "Über dieses Programm",
           "About this tool"},
-    same(Msg::UiAppletFrom, "Get the TreeNav applet from"),
+    Entry{Msg::UiPortraitName,
+          "Porträtzeichnung eines bärtigen alten Mannes",
+          "Portrait drawing of a bearded old man"},
+    Entry{Msg::UiDetailsName,
+          "Grund",
+          "Reason"},
     same(Msg::UiAppletCaption, "The Java Skelmer"),
-    same(Msg::UiVisitMy, "Visit my"),
     same(Msg::UiHomepageCaption, "Homepage"),
-    same(Msg::UiGermanOnly, "(In German only)"),
-    same(Msg::UiReportBugsTo, "Report bugs to"),
     same(Msg::UiCopyLinkLocation, "Copy Link Location"),
     same(Msg::UiErrorCaption, "Fehler"),
     same(Msg::UiInformationCaption, "Information"),

@@ -1,13 +1,17 @@
 #include "Main.h"
 
-#include "bevel.h"
-#include "controls.h"
+#include "accessibility.h"
 #include "file_error.h"
 #include "link_label.h"
 #include "messages.h"
 #include "panel_links.h"
 #include "path_field.h"
+#include "portrait.h"
 #include "system_look.h"
+#include "typed_text.h"
+#include "ui_Main.h"
+
+#include <QAccessible>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -29,6 +33,14 @@ namespace {
 // Where the window's outer top-left corner stands each time it opens.
 constexpr QPoint kCorner(225, 123);
 
+// The keys of the buttons, which take no focus; each is the button's accessible key
+// binding too. Ctrl+Enter on the keypad creates the page as well.
+const QKeySequence kCreateHtmlKeys(Qt::CTRL | Qt::Key_Return);
+const QKeySequence kCreateHtmlKeypadKeys(Qt::CTRL | Qt::Key_Enter);
+const QKeySequence kBrowseDataFileKeys(Qt::CTRL | Qt::Key_O);
+const QKeySequence kBrowseOutputFileKeys(Qt::CTRL | Qt::Key_S);
+const QKeySequence kQuitKeys(Qt::CTRL | Qt::Key_Q);
+
 } // namespace
 
 QIcon ProgramIcon() {
@@ -40,133 +52,82 @@ QIcon ProgramIcon() {
 }
 
 TForm1::TForm1(SettingsLocation settings, FormDialogs* dialogs, QWidget* parent)
-    : QWidget(parent, FormFrame()), settings_(std::move(settings)),
+    : QWidget(parent, FormFrame()), form_(std::make_unique<Ui::TForm1>()),
+      settings_(std::move(settings)),
       ownDialogs_(dialogs == nullptr ? std::make_unique<StandardDialogs>() : nullptr),
       dialogs_(dialogs == nullptr ? ownDialogs_.get() : dialogs),
       run_(new PageRun(settings_, this)) {
-    setObjectName(QStringLiteral("Form1"));
+    InstallAccessibility();
+    setProperty(kProgressProperty, -1);
+    // Before the form, whose links take an underlined copy of the font they start with.
+    setFont(FormFont());
+    form_->setupUi(this);
     setWindowTitle(WindowText(Msg::UiWindowTitle));
     setWindowIcon(ProgramIcon());
-    setFont(FormFont());
-    setFixedSize(568, 345);
+    setFixedSize(size());
     move(kCorner);
-    buildWorkArea();
-    buildInformationPanel();
+    finishWorkArea();
+    finishInformationPanel();
     FormCreate();
     connect(run_, &PageRun::progress, this, &TForm1::showProgress);
     connect(run_, &PageRun::finished, this, &TForm1::finishRun);
     FinishFrame(*this);
-    Eingabe->setFocus();
+    form_->Eingabe->setFocus();
 }
+
+TForm1::~TForm1() = default;
 
 void TForm1::setDataFile(const QString& path) {
-    Eingabe->setText(QDir::toNativeSeparators(path));
+    form_->Eingabe->setText(QDir::toNativeSeparators(path));
 }
 
-void TForm1::buildWorkArea() {
-    for (const Control& control : WorkAreaControls()) {
-        MakeControl(this, control);
-    }
-    auto find = [this]<class T>(T*& to, const char* name) {
-        to = findChild<T*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
-    };
-    find(SRCdateiOeffner, "SRCdateiOeffner");
-    find(TGTdateiOeffner, "TGTdateiOeffner");
-    find(Eingabe, "Eingabe");
-    find(Ausgabe, "Ausgabe");
-    find(Image1, "Image1");
-    find(Main, "Main");
-    find(Frame, "Frame");
-    find(HeaderBox, "HeaderBox");
-    find(FooterBox, "FooterBox");
-    find(SpeedButton1, "SpeedButton1");
-    find(SpeedButton2, "SpeedButton2");
-    // The check mark stands to the right of the caption.
-    SpeedButton1->setLayoutDirection(Qt::RightToLeft);
+void TForm1::finishWorkArea() {
+    Ui::TForm1& f = *form_;
+    f.Image1->setPixmap(RenderedPortrait(devicePixelRatioF()));
+    // The tooltip says who; a screen reader is told what the picture shows.
+    f.Image1->setAccessibleName(WindowText(Msg::UiPortraitName));
+    f.Image1->setAccessibleDescription(f.Image1->toolTip());
+    f.Frame->setAccessibleName(WindowText(Msg::UiTargetFrameName));
+    MakePathField(f.Eingabe);
+    MakePathField(f.Ausgabe);
 
-    // Each label names its field.
-    const std::pair<const char*, QWidget*> buddies[] = {
-        {"Label1", Eingabe}, {"Label2", Ausgabe}, {"Label3", HeaderBox}, {"Label4", FooterBox}};
-    for (const auto& [label, field] : buddies) {
-        findChild<QLabel*>(QString::fromLatin1(label))->setBuddy(field);
-    }
-    MakePathField(Eingabe);
-    MakePathField(Ausgabe);
-
-    setTabOrder(Eingabe, Ausgabe);
-    setTabOrder(Ausgabe, Main);
-    setTabOrder(Main, Frame);
-    setTabOrder(Frame, HeaderBox);
-    setTabOrder(HeaderBox, FooterBox);
-
-    connect(SRCdateiOeffner, &QToolButton::clicked, this, &TForm1::SRCdateiOeffnerClick);
-    connect(TGTdateiOeffner, &QToolButton::clicked, this, &TForm1::TGTdateiOeffnerClick);
-    connect(Main, &QCheckBox::toggled, this, &TForm1::MainClick);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::StartClick);
-    connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
-    // Create HTML by keyboard: Ctrl+Return anywhere in the window, Return in the output
-    // field.
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, &TForm1::StartClick);
-    }
-    connect(Ausgabe, &QLineEdit::returnPressed, this, &TForm1::StartClick);
+    connect(f.SRCdateiOeffner, &QToolButton::clicked, this, &TForm1::SRCdateiOeffnerClick);
+    connect(f.TGTdateiOeffner, &QToolButton::clicked, this, &TForm1::TGTdateiOeffnerClick);
+    // Connected through the frame name field, which a screen reader then learns that the
+    // check box controls.
+    connect(f.Main, &QCheckBox::toggled, f.Frame, [this] { MainClick(); });
+    connect(f.SpeedButton1, &QToolButton::clicked, this, &TForm1::StartClick);
+    connect(f.SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+    f.SRCdateiOeffner->setShortcut(kBrowseDataFileKeys);
+    f.TGTdateiOeffner->setShortcut(kBrowseOutputFileKeys);
+    f.SpeedButton1->setShortcut(kCreateHtmlKeys);
+    f.SpeedButton2->setShortcut(kQuitKeys);
+    connect(new QShortcut(kCreateHtmlKeypadKeys, this), &QShortcut::activated, this,
+            &TForm1::StartClick);
+    // Return in the output field creates the page too.
+    connect(f.Ausgabe, &QLineEdit::returnPressed, this, &TForm1::StartClick);
     MainClick();
 }
 
-void TForm1::buildInformationPanel() {
-    MakeControl(this, {"Bevel2", Kind::Sunken, {4, 8, 185, 293}});
-
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(8, 12, 177, 137);
-    Memo1->setFrameShape(QFrame::NoFrame);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setTabChangesFocus(true);
-    QPalette memoColours = Memo1->palette();
+void TForm1::finishInformationPanel() {
+    Ui::TForm1& f = *form_;
+    QPlainTextEdit* memo = f.Memo1;
+    QPalette memoColours = memo->palette();
     memoColours.setColor(QPalette::All, QPalette::Base, palette().color(QPalette::Button));
-    Memo1->setPalette(memoColours);
-    Memo1->document()->setDocumentMargin(0);
-    Memo1->setPlainText(WindowText(Msg::UiPanelText));
+    memo->setPalette(memoColours);
+    memo->document()->setDocumentMargin(0);
+    memo->setPlainText(WindowText(Msg::UiPanelText));
+    memo->setAccessibleName(WindowText(Msg::UiPanelTextName));
 
-    auto label = [this](const char* name, Msg text, QRect geometry) {
-        return MakeLabel(this, name, text, geometry, Qt::AlignHCenter);
-    };
-    auto separator = [this](const char* name, QRect geometry) {
-        auto* line = new BottomLine(this);
-        line->setObjectName(QString::fromLatin1(name));
-        line->setGeometry(geometry);
-        return line;
-    };
-    auto link = [this](const char* name, const QString& caption, const char* url, QRect geometry,
-                       Qt::Alignment alignment) {
-        auto* l = new LinkLabel(caption, this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->Url = QString::fromUtf8(url);
-        l->setGeometry(geometry);
-        l->setAlignment(alignment | Qt::AlignVCenter);
-        connect(l, &LinkLabel::openFailed, this, &TForm1::linkNotOpened);
-        return l;
-    };
-
-    separator("Bevel3", {20, 188, 149, 6});
-    label("Label5", Msg::UiAppletFrom, {28, 196, 135, 13});
-    link("LinkLabel1", WindowText(links::kAppletCaption), links::kAppletUrl, {56, 208, 78, 13},
-         Qt::AlignHCenter);
-    separator("Bevel4", {20, 220, 149, 6});
-    label("Label6", Msg::UiVisitMy, {52, 228, 35, 13});
-    link("LinkLabel2", WindowText(links::kHomepageCaption), links::kHomepageUrl, {92, 228, 52, 13},
-         Qt::AlignLeft);
-    label("Label7", Msg::UiGermanOnly, {60, 244, 77, 13});
-    separator("Bevel5", {20, 256, 149, 6});
-    label("Label8", Msg::UiReportBugsTo, {60, 264, 70, 13});
-    link("LinkLabel3", QString::fromUtf8(links::kBugReportAddress), links::kBugReportUrl,
-         {24, 280, 142, 13}, Qt::AlignHCenter);
-
-    Memo1->setAccessibleName(WindowText(Msg::UiPanelTextName));
-    setTabOrder(FooterBox, Memo1);
+    const std::tuple<LinkLabel*, QString, const char*> links[] = {
+        {f.LinkLabel1, WindowText(links::kAppletCaption), links::kAppletUrl},
+        {f.LinkLabel2, WindowText(links::kHomepageCaption), links::kHomepageUrl},
+        {f.LinkLabel3, QString::fromUtf8(links::kBugReportAddress), links::kBugReportUrl}};
+    for (const auto& [link, caption, url] : links) {
+        link->setText(caption);
+        link->Url = QString::fromUtf8(url);
+        connect(link, &LinkLabel::openFailed, this, &TForm1::linkNotOpened);
+    }
 }
 
 void TForm1::guarded(const std::function<void()>& work) {
@@ -195,24 +156,23 @@ void TForm1::FormCreate() {
             run_->keepUnreadSettings(Text(Msg::SettingsUnread));
             throw;
         }
-        // The next save writes the boxes in the encoding the file had, so that what
-        // nobody touched goes back byte for byte; new settings take the system's.
-        encoding_ = EncodingOfStoredLines(stored.header, stored.footer);
-        SetBoxLines(*HeaderBox, DecodeLines(stored.header, encoding_));
-        SetBoxLines(*FooterBox, DecodeLines(stored.footer, encoding_));
+        // What nobody touches goes back byte for byte at the next save.
+        shownAs_ = EncodingOfStoredLines(stored.header, stored.footer);
+        storedHeader_ = ShowStoredLines(*form_->HeaderBox, stored.header, shownAs_);
+        storedFooter_ = ShowStoredLines(*form_->FooterBox, stored.footer, shownAs_);
     });
     // Loading is not an edit: there is nothing to undo at the start.
-    for (QPlainTextEdit* box : {HeaderBox, FooterBox}) {
+    for (QPlainTextEdit* box : {form_->HeaderBox, form_->FooterBox}) {
         box->document()->clearUndoRedoStacks();
     }
 }
 
 void TForm1::SRCdateiOeffnerClick() {
-    takeChosenFile(&FormDialogs::chooseDataFile, lastDataFile_, Eingabe);
+    takeChosenFile(&FormDialogs::chooseDataFile, lastDataFile_, form_->Eingabe);
 }
 
 void TForm1::TGTdateiOeffnerClick() {
-    takeChosenFile(&FormDialogs::chooseOutputFile, lastOutputFile_, Ausgabe);
+    takeChosenFile(&FormDialogs::chooseOutputFile, lastOutputFile_, form_->Ausgabe);
 }
 
 void TForm1::takeChosenFile(FileChooser choose, QString& last, QLineEdit* field) {
@@ -228,12 +188,13 @@ void TForm1::takeChosenFile(FileChooser choose, QString& last, QLineEdit* field)
 }
 
 void TForm1::MainClick() {
-    const bool on = Main->isChecked();
-    Frame->setEnabled(on && state_ == State::Idle);
-    QPalette colours = Frame->palette();
+    QLineEdit* frame = form_->Frame;
+    const bool on = form_->Main->isChecked();
+    frame->setEnabled(on && state_ == State::Idle);
+    QPalette colours = frame->palette();
     const QColor background = palette().color(on ? QPalette::Base : QPalette::Button);
     colours.setColor(QPalette::All, QPalette::Base, background);
-    Frame->setPalette(colours);
+    frame->setPalette(colours);
 }
 
 void TForm1::StartClick() {
@@ -241,20 +202,26 @@ void TForm1::StartClick() {
         return;
     }
     RunInputs taken = inputs();
+    // Disabling the controls moves the focus on; it comes back once the run is over.
+    runFocus_ = focusWidget();
     setState(State::Running);
     run_->start(std::move(taken));
 }
 
 RunInputs TForm1::inputs() const {
-    // The frame name goes into the page beside the header and footer, so it takes their
-    // encoding; the paths are the system's.
-    const QFileInfo data(Eingabe->text());
-    return {ToBytes(Eingabe->text()),
-            ToBytes(Ausgabe->text()),
-            EncodeLines(LinesOfBox(*HeaderBox), encoding_),
-            EncodeLines(LinesOfBox(*FooterBox), encoding_),
-            Main->isChecked(),
-            Encode(Frame->text(), encoding_),
+    // Typed text is written in the page's encoding, so that the page shows what was
+    // typed; the paths are the system's.
+    const Ui::TForm1& f = *form_;
+    TypedPage page =
+        EncodeTypedPage(LinesToWrite(*f.HeaderBox, storedHeader_),
+                        LinesToWrite(*f.FooterBox, storedFooter_), ToBytes(f.Frame->text()));
+    const QFileInfo data(f.Eingabe->text());
+    return {ToBytes(f.Eingabe->text()),
+            ToBytes(f.Ausgabe->text()),
+            std::move(page.header),
+            std::move(page.footer),
+            f.Main->isChecked(),
+            std::move(page.frame),
             data.isFile() ? static_cast<std::uint64_t>(data.size()) : 0};
 }
 
@@ -269,6 +236,7 @@ void TForm1::setState(State state) {
         } else {
             QGuiApplication::restoreOverrideCursor();
             setWindowTitle(WindowText(Msg::UiWindowTitle));
+            setProperty(kProgressProperty, -1);
         }
     }
     state_ = state;
@@ -278,21 +246,30 @@ void TForm1::setState(State state) {
 void TForm1::showProgress(int percent) {
     if (state_ == State::Running) {
         setWindowTitle(WindowText(Msg::UiProgressTitle, {std::to_string(percent)}));
+        // The window's value, for a screen reader, which does not read titles as they change.
+        setProperty(kProgressProperty, percent);
+        QAccessibleValueChangeEvent changed(this, percent);
+        QAccessible::updateAccessibility(&changed);
     }
 }
 
 void TForm1::finishRun(const RunOutcome& outcome) {
     const bool closing = state_ == State::Closing;
-    QWidget* focus = focusWidget();
     setState(State::Idle);
-    if (focus != nullptr) {
-        focus->setFocus();
-    }
+    // The window's focus is set before the message shows, so that closing the message
+    // gives it back there.
+    const auto giveFocusBack = [this] {
+        if (runFocus_ != nullptr && runFocus_->isEnabled()) {
+            runFocus_->setFocus();
+        }
+    };
+    giveFocusBack();
     if (closing) {
         // Closed during the run, which stopped with nothing saved or written.
         close();
     } else {
         showOutcome(outcome);
+        giveFocusBack();
     }
     emit runFinished();
 }

@@ -1,6 +1,6 @@
-// TForm1: the main window. It lays out its controls at fixed positions, loads the
-// header and footer at creation and hands each press of "Create HTML" to a PageRun,
-// which runs beside the event loop so that the window stays alive meanwhile.
+// TForm1: the main window. Its controls stand where its form (Main.ui) puts them; it
+// loads the header and footer at creation and hands each press of "Create HTML" to a
+// PageRun, which runs beside the event loop so that the window stays alive meanwhile.
 #pragma once
 
 #include "form_dialogs.h"
@@ -10,15 +10,16 @@
 #include "text_bridge.h"
 
 #include <QIcon>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
-class QCheckBox;
-class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
-class QToolButton;
+
+namespace Ui {
+class TForm1;
+}
 
 namespace tarvanel::ui {
 
@@ -32,6 +33,7 @@ class TForm1 : public QWidget {
     // dialogs: null for the real ones; the window does not take ownership.
     explicit TForm1(SettingsLocation settings = DefaultSettingsLocation(),
                     FormDialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    ~TForm1() override;
 
     // Puts a data file's path into the data file field, as the desktop hands it over.
     void setDataFile(const QString& path);
@@ -60,8 +62,8 @@ class TForm1 : public QWidget {
     enum class State { Idle, Running, Closing };
 
     void FormCreate();
-    void buildWorkArea();
-    void buildInformationPanel();
+    void finishWorkArea();
+    void finishInformationPanel();
     void setState(State state);
     // The run's inputs as the controls hold them at the press.
     RunInputs inputs() const;
@@ -74,26 +76,18 @@ class TForm1 : public QWidget {
     void takeChosenFile(FileChooser choose, QString& last, QLineEdit* field);
     void keepOnScreen();
 
-    // The controls, named as in the window's definition.
-    QToolButton* SRCdateiOeffner = nullptr;
-    QToolButton* TGTdateiOeffner = nullptr;
-    QLineEdit* Eingabe = nullptr;
-    QLineEdit* Ausgabe = nullptr;
-    QLabel* Image1 = nullptr;
-    QCheckBox* Main = nullptr;
-    QLineEdit* Frame = nullptr;
-    QPlainTextEdit* HeaderBox = nullptr;
-    QPlainTextEdit* FooterBox = nullptr;
-    QToolButton* SpeedButton1 = nullptr;
-    QToolButton* SpeedButton2 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-
+    // The controls, as the form makes them.
+    std::unique_ptr<Ui::TForm1> form_;
     SettingsLocation settings_;
     std::unique_ptr<FormDialogs> ownDialogs_;
     FormDialogs* dialogs_;
     QString lastDataFile_;
     QString lastOutputFile_;
-    TextEncoding encoding_ = TextEncoding::Utf8; // of the settings file
+    TextEncoding shownAs_ = TextEncoding::Utf8; // how the stored lines are shown
+    StoredLines storedHeader_;
+    StoredLines storedFooter_;
+    // The control that had the focus when the run started, which gets it back after.
+    QPointer<QWidget> runFocus_;
     State state_ = State::Idle;
     PageRun* run_ = nullptr;
 };

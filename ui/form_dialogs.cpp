@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextEdit>
 #include <QTranslator>
 
 namespace tarvanel::ui {
@@ -34,9 +35,15 @@ void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption
                  const QString& text, const QString& details = {}) {
     CentredMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("MessageBox"));
-    // Why, in the system's words, one click away.
+    // Why, in the system's words, one click away; a screen reader hears it with the
+    // text, and the details take the focus once shown.
     if (!details.isEmpty()) {
         box.setDetailedText(details);
+        box.setAccessibleDescription(details);
+        for (QTextEdit* shown : box.findChildren<QTextEdit*>()) {
+            shown->setFocusPolicy(Qt::StrongFocus);
+            shown->setAccessibleName(WindowText(Msg::UiDetailsName));
+        }
     }
     QPushButton* ok = box.addButton(WindowText(Msg::UiOkButton), QMessageBox::AcceptRole);
     // A pressed button takes the focus; were it the details button, Return would then

@@ -1,9 +1,7 @@
 // What the window takes from the system it runs on: its font, its frame, its file
-// dialogs and the encoding of new settings. Each system decides these once, in its own
+// dialogs. Each system decides these once, in its own
 // file (system_look_unix.cpp, system_look_windows.cpp).
 #pragma once
-
-#include "text_bridge.h"
 
 #include <QFileDialog>
 #include <QFont>
@@ -28,9 +26,5 @@ void PlaceFrame(QWidget& window, QPoint corner);
 QFileDialog::Options FileDialogOptions();
 // The pattern of the "Alle Dateien" filter, as the system's dialogs write it.
 QString AllFilesPattern();
-
-// The encoding of a settings file whose lines say nothing about theirs: a new one, or
-// one that holds only ASCII.
-TextEncoding NewTextEncoding();
 
 } // namespace tarvanel::ui

@@ -33,8 +33,4 @@ QString AllFilesPattern() {
     return QStringLiteral("*");
 }
 
-TextEncoding NewTextEncoding() {
-    return TextEncoding::Utf8;
-}
-
 } // namespace tarvanel::ui

@@ -65,10 +65,4 @@ QString AllFilesPattern() {
     return QStringLiteral("*.*");
 }
 
-TextEncoding NewTextEncoding() {
-    // Windows keeps text in the ANSI code page, and so do the data files its users
-    // write; the header and footer go into the same pages.
-    return TextEncoding::Windows1252;
-}
-
 } // namespace tarvanel::ui

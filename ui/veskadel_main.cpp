@@ -104,7 +104,9 @@ int main(int argc, char** argv) {
     const bool platformTexts = tarvanel::UserLanguage() == tarvanel::Language::German &&
                                tarvanel::ui::LoadPlatformTexts(app);
     QCommandLineParser parser;
-    parser.setApplicationDescription(WindowText(Msg::UiDescription));
+    // The window's keys, which nothing on screen shows.
+    parser.setApplicationDescription(WindowText(Msg::UiDescription) + QStringLiteral("\n\n") +
+                                     WindowText(Msg::UiKeys));
     parser.addHelpOption();
     const QCommandLineOption version({QStringLiteral("V"), QStringLiteral("version")},
                                      WindowText(Msg::UiVersionOption));

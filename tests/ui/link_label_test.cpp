@@ -1,3 +1,4 @@
+#include "link_colours.h"
 #include "link_label.h"
 
 #include <QAction>
@@ -5,8 +6,40 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QTest>
+#include <functional>
 
+using tarvanel::ui::ContrastRatio;
 using tarvanel::ui::LinkLabel;
+
+namespace {
+
+#ifndef _WIN32
+// The panel's colour and the colour of the caption's strokes in a picture of the label:
+// the pixel that stands out most from the panel's.
+std::pair<QColor, QColor> drawnColours(QWidget* link) {
+    const QImage image = link->grab().toImage();
+    const QColor panel = image.pixelColor(0, 0);
+    QColor text = panel;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (ContrastRatio(c, panel) > ContrastRatio(text, panel)) {
+                text = c;
+            }
+        }
+    }
+    return {panel, text};
+}
+#endif
+
+QPalette paletteOf(QColor window, QColor text) {
+    QPalette palette(window);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    return palette;
+}
+
+} // namespace
 
 class LinkLabelTest : public QObject {
     Q_OBJECT
@@ -79,6 +112,84 @@ class LinkLabelTest : public QObject {
         QWidget* popup = QApplication::activePopupWidget();
         QVERIFY(popup != nullptr);
         popup->close();
+    }
+
+    void opensAndOffersItsPopupByKeyboard() {
+        Shown s;
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        QCOMPARE(s.link->focusPolicy(), Qt::TabFocus);
+        s.link->setFocus();
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            QTest::keyClick(s.link, key);
+        }
+        QCOMPARE(s.opened.size(), 3);
+        const std::pair<Qt::Key, Qt::KeyboardModifiers> popupKeys[] = {
+            {Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}};
+        for (const auto& [key, modifiers] : popupKeys) {
+            QGuiApplication::clipboard()->clear();
+            QTest::keyClick(s.link, key, modifiers);
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(popup != nullptr);
+            QTest::keyClick(popup, Qt::Key_Return);
+            QTRY_COMPARE(QGuiApplication::clipboard()->text(), s.link->Url);
+            QVERIFY(QApplication::activePopupWidget() == nullptr);
+        }
+        QCOMPARE(s.opened.size(), 3);
+    }
+
+    // At rest, under the pointer and pressed: the given colours on the ordinary light
+    // palette, and a caption that keeps 4.5:1 to the panel on dark and high-contrast
+    // ones, judged from the label as drawn.
+    void staysReadableOnEveryPalette_data() {
+        QTest::addColumn<QPalette>("palette");
+        QTest::addColumn<bool>("givenColours");
+        QTest::newRow("light") << paletteOf(QColor(0xEF, 0xEF, 0xEF), Qt::black) << true;
+        QTest::newRow("Wine's light") << paletteOf(QColor(0xF5, 0xF5, 0xF5), Qt::black) << true;
+        QTest::newRow("dark") << paletteOf(QColor(0x35, 0x35, 0x35), Qt::white) << false;
+        QTest::newRow("dark blue-grey")
+            << paletteOf(QColor(0x23, 0x26, 0x29), QColor(0xEF, 0xF0, 0xF1)) << false;
+        QTest::newRow("high contrast black") << paletteOf(Qt::black, Qt::white) << false;
+        QTest::newRow("high contrast white") << paletteOf(Qt::white, Qt::black) << false;
+    }
+    void staysReadableOnEveryPalette() {
+        QFETCH(QPalette, palette);
+        QFETCH(bool, givenColours);
+        Shown s;
+        s.window.setPalette(palette);
+        QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+        QEnterEvent enter(QPointF(5, 5), QPointF(25, 25), QPointF(25, 25));
+        QEvent leave(QEvent::Leave);
+        const std::pair<const char*, std::function<void()>> looks[] = {
+            {"at rest", [&] { QApplication::sendEvent(s.link, &leave); }},
+            {"under the pointer", [&] { QApplication::sendEvent(s.link, &enter); }},
+            {"pressed", [&] { QTest::mousePress(s.link, Qt::LeftButton, {}, QPoint(5, 5)); }},
+        };
+        const QColor given[] = {Qt::blue, Qt::red, QColor(0x80, 0x00, 0x80)};
+        for (int i = 0; i < 3; ++i) {
+            looks[i].second();
+            const QColor panel = palette.color(QPalette::Window);
+            const QColor text = s.link->currentColor();
+#ifndef _WIN32
+            // The picture shows that colour on that panel. (Wine draws captions with grey
+            // antialiasing, whose pixels hold no caption's colour.)
+            const auto [drawnPanel, drawnText] = drawnColours(s.link);
+            QCOMPARE(drawnPanel, panel);
+            QCOMPARE(drawnText, text);
+#endif
+            if (givenColours) {
+                QCOMPARE(text, given[i]);
+            } else {
+                QVERIFY2(
+                    ContrastRatio(text, panel) >= 4.5,
+                    qPrintable(QStringLiteral("%1: %2 on %3, %4:1")
+                                   .arg(QLatin1String(looks[i].first), text.name(), panel.name())
+                                   .arg(ContrastRatio(text, panel))));
+                // The same hue, only lighter or darker.
+                QVERIFY2(std::abs(text.toHsl().hslHue() - given[i].toHsl().hslHue()) <= 2,
+                         qPrintable(text.name()));
+            }
+        }
+        QTest::mouseRelease(s.link, Qt::LeftButton, {}, QPoint(100, 50));
     }
 };
 

@@ -6,8 +6,10 @@
 #include "reference.h"
 #include "test_support.h"
 #include "text_bridge.h"
+#include "ui_Main.h"
 
 #include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -28,6 +30,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -74,9 +77,13 @@ QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// The lines of a box as the window saves them into a UTF-8 settings file.
+// The lines of a box as typed, in UTF-8.
 LineList boxLines(const QPlainTextEdit* box) {
-    return EncodeLines(LinesOfBox(*box), TextEncoding::Utf8);
+    LineList lines;
+    for (const QString& line : LinesOfBox(*box)) {
+        lines.append(ToBytes(TypedText(line)));
+    }
+    return lines;
 }
 
 } // namespace
@@ -95,25 +102,23 @@ class MainWindowTest : public QObject {
     }
     void cleanup() { dir.reset(); }
 
+    // Every control stands where the form puts it, at the form's size, whatever the
+    // window does after building it.
     void laysOutTheControlsAtTheirPlaces() {
         TForm1 form(settings(), &dialogs);
-        QCOMPARE(form.size(), QSize(568, 345));
+        QWidget built;
+        Ui::TForm1 definition;
+        definition.setupUi(&built);
+        QCOMPARE(form.size(), built.size());
         QCOMPARE(form.minimumSize(), form.maximumSize());
         QCOMPARE(form.windowTitle(), QStringLiteral("Tarvanel"));
-        const std::pair<const char*, QRect> places[] = {
-            {"Bevel1", {192, 8, 373, 293}},         {"Label1", {197, 20, 79, 13}},
-            {"Eingabe", {280, 16, 197, 21}},        {"SRCdateiOeffner", {480, 16, 77, 21}},
-            {"Label2", {200, 52, 76, 13}},          {"Ausgabe", {280, 48, 197, 21}},
-            {"TGTdateiOeffner", {480, 48, 77, 21}}, {"Label3", {210, 84, 66, 13}},
-            {"HeaderBox", {280, 80, 277, 85}},      {"Label4", {216, 176, 60, 13}},
-            {"FooterBox", {280, 176, 277, 85}},     {"Image1", {200, 216, 64, 78}},
-            {"Main", {280, 268, 57, 25}},           {"Frame", {340, 268, 217, 21}},
-            {"SpeedButton2", {4, 312, 57, 25}},     {"SpeedButton1", {468, 312, 97, 25}},
-        };
-        for (const auto& [name, rect] : places) {
-            auto* widget = form.findChild<QWidget*>(QString::fromLatin1(name));
-            QVERIFY2(widget != nullptr, name);
-            QCOMPARE(widget->geometry(), rect);
+        const QList<QWidget*> controls = built.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(controls.size(), 28); // the window's 30 parts but its two file dialogs
+        for (const QWidget* control : controls) {
+            const auto* placed = form.findChild<QWidget*>(control->objectName());
+            QVERIFY2(placed != nullptr, qPrintable(control->objectName()));
+            QCOMPARE(placed->geometry(), control->geometry());
+            QCOMPARE(placed->metaObject(), control->metaObject());
         }
         for (QToolButton* button :
              {child<QToolButton>(form, "SRCdateiOeffner"),
@@ -125,6 +130,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(child<QToolButton>(form, "SpeedButton1")->text(), QStringLiteral("Create HTML"));
         QCOMPARE(child<QLabel>(form, "Image1")->toolTip(), QStringLiteral("The Skelmer"));
         QCOMPARE(child<QLabel>(form, "Image1")->toolTipDuration(), 2500);
+        QCOMPARE(child<QLabel>(form, "Label1")->text(), QStringLiteral("TreeNav datafile"));
+        QCOMPARE(child<QLabel>(form, "Label1")->alignment(), Qt::AlignRight | Qt::AlignVCenter);
         QVERIFY(!child<QLabel>(form, "Image1")->pixmap().isNull());
     }
 
@@ -138,7 +145,8 @@ class MainWindowTest : public QObject {
             child<QLineEdit>(form, "Ausgabe"),        child<QCheckBox>(form, "Main"),
             child<QLineEdit>(form, "Frame"),          child<QPlainTextEdit>(form, "HeaderBox"),
             child<QPlainTextEdit>(form, "FooterBox"), child<QPlainTextEdit>(form, "Memo1"),
-            child<QLineEdit>(form, "Eingabe")};
+            child<LinkLabel>(form, "LinkLabel1"),     child<LinkLabel>(form, "LinkLabel2"),
+            child<LinkLabel>(form, "LinkLabel3"),     child<QLineEdit>(form, "Eingabe")};
         for (const QWidget* next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
@@ -149,6 +157,112 @@ class MainWindowTest : public QObject {
         child<QPlainTextEdit>(form, "HeaderBox")->moveCursor(QTextCursor::End);
         QTest::keyClick(child<QPlainTextEdit>(form, "HeaderBox"), Qt::Key_Return);
         QCOMPARE(child<QPlainTextEdit>(form, "HeaderBox")->toPlainText(), QStringLiteral("a\n"));
+    }
+
+    // After every run, whatever its end, the focus is where it was when the run started.
+    void givesTheFocusBackAfterARun_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("data"); // empty: no paths; "missing": no such file
+        for (const char* focus : {"Ausgabe", "HeaderBox", "FooterBox", "Frame", "Main"}) {
+            for (const char* data : {"", "missing", "nav.txt"}) {
+                QTest::addRow("%s, %s", focus, data[0] ? data : "no paths")
+                    << QString::fromLatin1(focus) << QString::fromLatin1(data);
+            }
+        }
+    }
+    void givesTheFocusBackAfterARun() {
+        QFETCH(QString, focus);
+        QFETCH(QString, data);
+        TForm1 form(settings(), &dialogs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        child<QCheckBox>(form, "Main")->setChecked(true);
+        WriteBytes(dir->file("nav.txt"), "<ITEM Home,|index.html|>\n");
+        if (!data.isEmpty()) {
+            child<QLineEdit>(form, "Eingabe")->setText(q(dir->file(data.toStdString())));
+            child<QLineEdit>(form, "Ausgabe")->setText(q(dir->file("o.htm")));
+        }
+        auto* control = form.findChild<QWidget*>(focus);
+        control->setFocus();
+        QSignalSpy finished(&form, &TForm1::runFinished);
+        QTest::keyClick(control, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(dialogs.errors.size() + dialogs.informations.size() + dialogs.reports.size(), 1);
+        QCOMPARE(QApplication::focusWidget(), control);
+    }
+
+    // Each button by its keys, which a screen reader is told as its key binding.
+    void worksEveryButtonByKeyboard() {
+        TForm1 form(settings(), &dialogs);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const std::tuple<const char*, QKeySequence, const char*> keys[] = {
+            {"SRCdateiOeffner", QKeySequence(Qt::CTRL | Qt::Key_O), "Eingabe"},
+            {"TGTdateiOeffner", QKeySequence(Qt::CTRL | Qt::Key_S), "Ausgabe"},
+            {"SpeedButton1", QKeySequence(Qt::CTRL | Qt::Key_Return), nullptr},
+            {"SpeedButton2", QKeySequence(Qt::CTRL | Qt::Key_Q), nullptr},
+        };
+        for (const auto& [name, sequence, field] : keys) {
+            auto* button = child<QToolButton>(form, name);
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(accessible->actionInterface() != nullptr);
+            QCOMPARE(accessible->actionInterface()->keyBindingsForAction(
+                         QAccessibleActionInterface::pressAction()),
+                     QStringList{sequence.toString()});
+            if (field != nullptr) {
+                const QString chosen = q(dir->file(std::string(name) + ".txt"));
+                dialogs.nextChoice = chosen;
+                QTest::keyClick(child<QLineEdit>(form, "Eingabe"), Qt::Key(sequence[0].key()),
+                                sequence[0].keyboardModifiers());
+                QTRY_COMPARE(child<QLineEdit>(form, field)->text(),
+                             QDir::toNativeSeparators(chosen));
+            }
+        }
+        QSignalSpy finished(&form, &TForm1::runFinished);
+        QTest::keyClick(child<QPlainTextEdit>(form, "HeaderBox"), Qt::Key_Return,
+                        Qt::ControlModifier);
+        QVERIFY(finished.wait(10000));
+    }
+
+    // What a screen reader needs of each control beyond its name.
+    void exposesRolesRelationsAndActions() {
+        TForm1 form(settings(), &dialogs);
+        auto accessible = [&](const char* name) {
+            return QAccessible::queryAccessibleInterface(
+                name == nullptr ? static_cast<QWidget*>(&form) : child<QWidget>(form, name));
+        };
+        const std::pair<const char*, QAccessible::Role> roles[] = {
+            {nullptr, QAccessible::Window},     {"Bevel1", QAccessible::Pane},
+            {"Bevel2", QAccessible::Pane},      {"Bevel3", QAccessible::Separator},
+            {"Bevel5", QAccessible::Separator}, {"LinkLabel1", QAccessible::Link},
+            {"LinkLabel2", QAccessible::Link},  {"LinkLabel3", QAccessible::Link},
+            {"Image1", QAccessible::Graphic},   {"Main", QAccessible::CheckBox},
+        };
+        for (const auto& [name, role] : roles) {
+            QVERIFY2(accessible(name)->role() == role, name);
+        }
+        QCOMPARE(accessible("Image1")->text(QAccessible::Description),
+                 QStringLiteral("The Skelmer"));
+        for (const char* name : {"LinkLabel1", "LinkLabel2", "LinkLabel3"}) {
+            auto* link = child<LinkLabel>(form, name);
+            QCOMPARE(accessible(name)->text(QAccessible::Name), link->text());
+            QCOMPARE(accessible(name)->text(QAccessible::Description), link->Url);
+            QVERIFY(accessible(name)->state().focusable);
+            QList<QUrl> opened;
+            link->setOpener([&](const QUrl& url) { opened << url; });
+            QAccessibleActionInterface* actions = accessible(name)->actionInterface();
+            QVERIFY(actions != nullptr);
+            QCOMPARE(actions->actionNames().value(0), QAccessibleActionInterface::pressAction());
+            actions->doAction(QAccessibleActionInterface::pressAction());
+            QCOMPARE(opened, QList<QUrl>{QUrl(link->Url)});
+        }
+        const auto controlled = accessible("Main")->relations(QAccessible::Controlled);
+        QCOMPARE(controlled.size(), 1);
+        QCOMPARE(controlled.constFirst().first->object(), child<QLineEdit>(form, "Frame"));
+        QAccessibleValueInterface* value = accessible(nullptr)->valueInterface();
+        QVERIFY(value != nullptr);
+        QCOMPARE(value->currentValue().toInt(), 0);
+        QCOMPARE(value->maximumValue().toInt(), 100);
     }
 
     void enablesTheFrameBoxWithTheCheckBoxAndKeepsItsText() {
@@ -266,12 +380,8 @@ class MainWindowTest : public QObject {
         QTest::mouseClick(child<QToolButton>(form, "SpeedButton1"), Qt::LeftButton);
         QVERIFY(finished.wait(60000));
         QCOMPARE(dialogs.informations, QStringList{QStringLiteral("HTML created!")});
-        // A new set-up: the system's encoding.
-#ifdef _WIN32
+        // Typed under a header without a charset: Windows-1252, on every system.
         const std::string ue = "\xDC";
-#else
-        const std::string ue = "\xC3\x9C";
-#endif
         QCOMPARE(ReadBytes(dir->file("nav.htm")),
                  "<H1>" + ue +
                      "ber</H1>\r\n<UL>\r\n"
@@ -528,10 +638,16 @@ class MainWindowTest : public QObject {
             {QStringLiteral("a"), QStringLiteral("b")},
             {QStringLiteral(u"no\u00A0break"), QStringLiteral(u"\uFEFFmarked"),
              QStringLiteral(u"one\u2028line")},
+            // The characters a text document breaks or frames at.
+            {QStringLiteral(u"one\u2029paragraph\u2029"), QStringLiteral(u"\uFDD0frame\uFDD1")},
         };
         for (const QStringList& lines : cases) {
             SetBoxLines(box, lines);
-            QCOMPARE(LinesOfBox(box), lines);
+            QStringList typed;
+            for (const QString& line : LinesOfBox(box)) {
+                typed << TypedText(line);
+            }
+            QCOMPARE(typed, lines);
         }
     }
 
@@ -553,6 +669,9 @@ class MainWindowTest : public QObject {
              "[header]\r\nno\xC2\xA0"
              "break\r\none\xE2\x80\xA8line\r\n\xEF\xBB\xBFmarked\r\n[/header]\r\n"
              "[footer]\r\n\xC2\xA9 2026\r\n[/footer]\r\n"},
+            {"UTF-8 with the characters a text box breaks at",
+             "[header]\r\none\xE2\x80\xA9para\r\n\xEF\xB7\x90\xEF\xB7\x91\r\n[/header]\r\n"
+             "[footer]\r\n\xE2\x80\xA9\r\n[/footer]\r\n"},
             {"UTF-8 header and Windows-1252 footer",
              "[header]\r\n<TITLE>Gr\xC3\xBC\xC3\x9F"
              "e</TITLE>\r\n[/header]\r\n[footer]\r\n\xA9 2001\r\n[/footer]\r\n"},
@@ -576,24 +695,28 @@ class MainWindowTest : public QObject {
         }
     }
 
-    // Without a settings file, or with one of ASCII alone, what is typed is saved and
-    // written in the system's encoding: the ANSI code page on Windows, UTF-8 elsewhere.
-    void writesNewSettingsInTheSystemsEncoding() {
-#ifdef _WIN32
-        const std::string typed = "\xDC"
-                                  "bersicht &#8594;";
-#else
-        const std::string typed = "\xC3\x9C"
-                                  "bersicht \xE2\x86\x92";
-#endif
-        for (const char* stored : {"", "[header]\r\n[/header]\r\n[footer]\r\n[/footer]\r\n"}) {
+    // What is typed is saved and written in the encoding a browser reads the page in,
+    // on every system: Windows-1252 with references where the header declares no charset,
+    // UTF-8 where it declares that.
+    void writesTypedTextInThePagesEncoding() {
+        const std::string cp1252 = "\xDC"
+                                   "bersicht &#8594;";
+        const std::string utf8 = "\xC3\x9C"
+                                 "bersicht \xE2\x86\x92";
+        const std::string meta = "<META charset=\"utf-8\">";
+        const std::tuple<const char*, QStringList, std::string> cases[] = {
+            {"", {}, cp1252},
+            {"[header]\r\n[/header]\r\n[footer]\r\n[/footer]\r\n", {}, cp1252},
+            {"", {QString::fromStdString(meta)}, meta + "\r\n" + utf8},
+        };
+        for (const auto& [stored, before, typed] : cases) {
             std::filesystem::remove(settings().path);
             if (stored[0] != '\0') {
                 WriteBytes(settings().path, stored);
             }
             TForm1 form(settings(), &dialogs);
             SetBoxLines(*child<QPlainTextEdit>(form, "HeaderBox"),
-                        {QStringLiteral(u"\u00DCbersicht \u2192")});
+                        QStringList(before) << QStringLiteral(u"\u00DCbersicht \u2192"));
             SetBoxLines(*child<QPlainTextEdit>(form, "FooterBox"), {});
             WriteBytes(dir->file("nav.txt"), "");
             child<QLineEdit>(form, "Eingabe")->setText(q(dir->file("nav.txt")));
@@ -674,7 +797,7 @@ class MainWindowTest : public QObject {
             {child<QToolButton>(form, "TGTdateiOeffner"), "Browse for the HTML outputfile"},
             {child<QToolButton>(form, "SpeedButton1"), "Create HTML"},
             {child<QToolButton>(form, "SpeedButton2"), "Quit"},
-            {child<QLabel>(form, "Image1"), "The Skelmer"},
+            {child<QLabel>(form, "Image1"), "Portrait drawing of a bearded old man"},
             {child<QPlainTextEdit>(form, "Memo1"), "About this tool"},
         };
         for (const auto& [widget, name] : names) {
@@ -776,6 +899,8 @@ class MainWindowTest : public QObject {
         QFETCH(int, toggles);
         StandardDialogs real;
         QString pressed;
+        QString description;
+        bool detailsTakeFocus = false;
         bool leftOpen = false;
         int toggled = 0;
         // Ends the box, where Return did not, whatever the script below managed to do.
@@ -802,6 +927,12 @@ class MainWindowTest : public QObject {
             }
             connect(box, &QMessageBox::buttonClicked, box,
                     [&](QAbstractButton* button) { pressed = button->text(); });
+            // What a screen reader reads with the text, and the details it can reach.
+            description = box->accessibleDescription();
+            for (const QTextEdit* shown : box->findChildren<QTextEdit*>()) {
+                detailsTakeFocus = shown->focusPolicy() == Qt::StrongFocus &&
+                                   shown->accessibleName() == QStringLiteral("Reason");
+            }
             QWidget* focus = QApplication::focusWidget();
             QTest::keyClick(focus != nullptr ? focus : box, Qt::Key_Return);
         });
@@ -811,6 +942,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(toggled, toggles);
         QVERIFY2(!leftOpen, "Return left the box open");
         QCOMPARE(pressed, QStringLiteral("OK"));
+        QCOMPARE(description, details);
+        QCOMPARE(detailsTakeFocus, !details.isEmpty());
     }
 
     // Ended by its session, the window removes what it made and exits with 128 + the
@@ -929,6 +1062,10 @@ class MainWindowTest : public QObject {
         QVERIFY(!child<QToolButton>(form, "SpeedButton1")->isEnabled());
         QVERIFY(!child<QLineEdit>(form, "Eingabe")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(form.windowTitle().endsWith(QStringLiteral(" %")), 20000);
+        // How far it has read, for a screen reader too: the window's value.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QAccessible::queryAccessibleInterface(&form)->valueInterface()->currentValue().toInt(),
+            form.windowTitle().section(QLatin1Char(' '), -2, -2).toInt(), 5000);
         struct PaintCounter : QObject {
             int paints = 0;
             bool eventFilter(QObject*, QEvent* event) override {
@@ -1159,6 +1296,13 @@ class MainWindowTest : public QObject {
                 return QTest::addRow("%s%s", name, where) << display;
             };
             row("--help") << QStringList{QStringLiteral("--help")} << 0 << usage;
+            // The window's keys, which nothing on screen shows, each with what it does.
+            row("--help, the keys")
+                << QStringList{QStringLiteral("--help")} << 0
+                << QStringLiteral("\n  Ctrl\\+O +browses for the TreeNav data file.*\n"
+                                  "  Ctrl\\+S +browses for the HTML output file.*\n"
+                                  "  Ctrl\\+Return +creates the page.*\n  Ctrl\\+Q +quits.*\n"
+                                  "  Tab +reaches the three links");
             row("-h") << QStringList{QStringLiteral("-h")} << 0 << usage;
             row("--help-all") << QStringList{QStringLiteral("--help-all")} << 0
                               << QStringLiteral(

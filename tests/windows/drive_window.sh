@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Drives the Windows window (veskadel.exe under Wine) and the Linux one under Xvfb with
-# xdotool, the same way, as a person would: types the paths, a header line and a target
-# frame, presses "Create HTML", copies the message with Ctrl+C and closes it. The
-# Windows window must say "HTML created!" and write the same page and veskadel.ini as the
-# Linux one, the settings beside itself in a folder named Σύνολο. It then copies the
-# information panel's three links through their popups.
+# xdotool, the same way, as a person would: types the paths, a header line with text in
+# and outside Windows-1252 and a target frame, presses "Create HTML", copies the message
+# with Ctrl+C and closes it, then types on where the focus came back to and creates the
+# page again with Ctrl+Return. The Windows window must say "HTML created!" and write the
+# same page and veskadel.ini as the Linux one, the settings beside itself in a folder
+# named Σύνολο, with the typed text as a browser shows it. It then copies the
+# information panel's three links through their popups, and the first by keyboard
+# (Tab to it, the Menu key).
 # It runs on the display of the Windows tests' Wine session (wine_session.sh), where
 # Wine's desktop is. Exits 77 (skipped), with the reason, where a tool or the Linux
 # window is missing.
@@ -40,10 +43,42 @@ drive() {
     read -r ox oy < <(origin "$id")
     click 370 26 && xdotool type --delay 30 "nav.txt"
     click 370 58 && xdotool type --delay 30 "page.htm"
-    click 400 100 && xdotool key ctrl+End Return && xdotool type --delay 30 "<P>typed</P>"
     click 290 280 # Target
     click 440 278 && xdotool type --delay 30 "main"
+    click 400 100 && xdotool key ctrl+End Return && xdotool type --delay 30 "<P>typed "
+    # Text beyond the keyboard's layout, which xdotool cannot type into Wine's programs,
+    # comes in as a user pastes it.
+    printf 'Grüße Ω' | xclip -selection clipboard > /dev/null 2>&1
+    sleep 0.3
+    xdotool key ctrl+v
     create_html
+    # Where no window manager gives the window the keyboard back, it is handed over; the
+    # focus within the window is the window's own, back in the header: what is typed now
+    # goes on there.
+    xdotool windowfocus "$id"
+    sleep 0.5
+    xdotool type --delay 30 "</P>"
+    xdotool key ctrl+Return
+    timeout 20 xdotool search --sync --name '^Information$' > /dev/null ||
+        { echo "FAIL: Ctrl+Return after the first run showed no message"; exit 1; }
+    sleep 1
+    xdotool key Return
+    sleep 0.5
+    xdotool windowfocus "$id"
+    sleep 0.5
+    # The footer, the panel's text, the first link; its popup by keyboard, asked for again
+    # where it did not open yet.
+    xdotool key Tab Tab Tab
+    keyboard_copied=""
+    for _ in 1 2 3; do
+        printf '' | xclip -selection clipboard
+        xdotool key Menu
+        sleep 0.5
+        xdotool key Return
+        sleep 0.5
+        keyboard_copied=$(clipboard)
+        [ -z "$keyboard_copied" ] || break
+    done
     links=()
     for place in "95 214" "118 234" "95 286"; do
         read -r x y <<< "$place"
@@ -79,17 +114,25 @@ cp "$windows_exe" "$program/veskadel.exe"
 # The Linux window with the host's fonts, which Wine's programs here do without.
 drive "$work/linux" env -u FONTCONFIG_FILE ./veskadel
 linux_links=("${links[@]}")
+linux_keyboard_copied=$keyboard_copied
 drive "$work/windows" wine "$program/veskadel.exe"
 [ ! -f "$program/veskadel.ini" ] || mv "$program/veskadel.ini" "$work/windows/veskadel.ini"
 echo "The Windows window said: $(echo "$message" | grep -v '^-*$' | tr '\r\n' '  ')"
 case "$message" in *"HTML created!"*) ;; *) echo "FAIL: no \"HTML created!\""; exit 1 ;; esac
 for file in page.htm veskadel.ini; do
     [ -s "$work/linux/$file" ] || { echo "FAIL: the Linux window wrote no $file"; exit 1; }
-    cmp "$work/linux/$file" "$work/windows/$file" ||
-        { echo "FAIL: $file differs from the Linux window's"; exit 1; }
+    cmp "$work/linux/$file" "$work/windows/$file" || {
+        echo "FAIL: $file differs from the Linux window's (<: Linux, >: Windows)"
+        diff <(cat -v "$work/linux/$file") <(cat -v "$work/windows/$file") || true
+        exit 1
+    }
 done
-grep -q 'TARGET="main"' "$work/windows/page.htm" && grep -q '^<P>typed</P>' "$work/windows/page.htm" ||
-    { echo "FAIL: the typed header or the target frame is missing"; exit 1; }
+grep -q 'TARGET="main"' "$work/windows/page.htm" &&
+    grep -q $'^<P>typed Gr\xfc\xdfe &#937;</P>\r$' "$work/windows/page.htm" ||
+    { echo "FAIL: the typed header, in Windows-1252 with a reference for Ω, or the target frame is missing"; exit 1; }
+echo "Copied by keyboard: $keyboard_copied (Linux: $linux_keyboard_copied)"
+[ "$keyboard_copied" = "${links[0]}" ] && [ "$linux_keyboard_copied" = "${linux_links[0]}" ] ||
+    { echo "FAIL: the Menu key on the first link did not copy its address"; exit 1; }
 echo "The panel's links: ${links[*]}"
 [ "${links[*]}" = "${linux_links[*]}" ] && [ "${#links[@]}" -eq 3 ] && [ -n "${links[2]}" ] ||
     { echo "FAIL: the links differ from the Linux window's: ${linux_links[*]}"; exit 1; }
