@@ -261,13 +261,14 @@ TEST(CliLanguage, SpeaksTheUsersLanguage) {
         {"LC_ALL=de_DE.UTF-8", "--help", 0,
          "Aufruf: veskadel-cli [OPTION]... DATENDATEI AUSGABEDATEI", ""},
         {"LC_ALL=de_DE.UTF-8", "--check -", 1,
-         "-:1: Zeile passt zu keiner Markierung; die Seite zeigt daf\xC3\xBCr eine leere Zeile",
+         "-:1:1: warning: Zeile passt zu keiner Markierung; die Seite zeigt daf\xC3\xBCr eine "
+         "leere Zeile [TV001]",
          ""},
         {"LC_ALL=en_US.UTF-8", "--bogus", 2, "", englishUsageError},
         {"LC_ALL=en_US.UTF-8", "--help", 0, "Usage: veskadel-cli [OPTION]... DATAFILE OUTPUTFILE",
          ""},
         {"LC_ALL=en_US.UTF-8", "--check -", 1,
-         "-:1: line matches no marker; the page shows an empty line for it", ""},
+         "-:1:1: warning: line matches no marker; the page shows an empty line for it [TV001]", ""},
         // The messages locale decides, not the others; LANGUAGE comes before it, but not
         // before the C locale.
         {"LANG=de_DE.UTF-8 LC_MESSAGES=en_US.UTF-8", "--bogus", 2, "", englishUsageError},
@@ -778,8 +779,9 @@ TEST_F(CliRun, ReportsEachFindingAsSoonAsItIsFound) {
     ASSERT_GT(child.pid, 0);
     const std::string lines = "stray\n" + std::string(1100, '\n');
     ASSERT_EQ(::write(child.in, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-    EXPECT_EQ(child.firstLine(),
-              "-:1: line matches no marker; the page shows an empty line for it");
+    EXPECT_EQ(
+        child.firstLine(),
+        "-:1:1: warning: line matches no marker; the page shows an empty line for it [TV001]");
     child.closeInput();
     EXPECT_EQ(child.wait(), 1);
 #endif
@@ -816,25 +818,29 @@ TEST_F(CliRun, ChecksDataFilesCompilerStyle) {
     const std::string out = dir.file("out.txt");
     const std::string err = dir.file("err.txt");
     const std::string redirect = " > " + out + " 2> " + err;
-    EXPECT_EQ(shell(std::string("--check " EXAMPLE_DATA) + redirect), 1);
-    EXPECT_EQ(ErrorsIn(out),
-              std::string(EXAMPLE_DATA) +
-                  ":10: line matches no marker; the page shows an empty line for it\n");
+    // The example's comment line is harmless: a note, which fails nothing.
+    EXPECT_EQ(shell(std::string("--check " EXAMPLE_DATA) + redirect), 0);
+    EXPECT_EQ(ErrorsIn(out), std::string(EXAMPLE_DATA) +
+                                 ":10:1: note: comment line; the page shows an empty line for "
+                                 "it [TV003]\n");
     EXPECT_EQ(shell("--check " + bad + redirect), 1);
     EXPECT_EQ(ErrorsIn(out),
-              bad + ":2: line matches no marker; the page shows an empty line for it\n" + bad +
-                  ":1: heading menu is never closed by </MENU>\n");
+              bad +
+                  ":2:1: warning: line matches no marker; the page shows an empty line for it "
+                  "[TV001]\n" +
+                  bad + ":1:1: warning: heading menu is never closed by </MENU> [TV016]\n");
     const std::string cut = dir.file("cut.txt");
     WriteBytes(cut, std::string("<ITEM a,|b|>\n<ITEM c,|d|>\0<ITEM lost,|l|>\n", 42));
     EXPECT_EQ(shell("--check " + cut + redirect), 1);
     EXPECT_EQ(ErrorsIn(out),
-              cut + ":2: a NUL byte ends the data here; the page ignores the 16 bytes after it\n");
+              cut + ":2:1: warning: a NUL byte ends the data here; the page ignores the 16 bytes "
+                    "after it [TV030]\n");
     // What is about the page as a whole has no line number.
     const std::string header = dir.file("head.txt");
     WriteBytes(header, "<TITLE>\xC3\x9C"
                        "bersicht</TITLE>\n");
     EXPECT_EQ(shell("--no-settings --header " + header + " --check " + cut + redirect), 1);
-    EXPECT_EQ(ErrorsIn(out).rfind(cut + ": header line 1 holds UTF-8 text", 0), 0u)
+    EXPECT_EQ(ErrorsIn(out).rfind(cut + ": error: header line 1 holds UTF-8 text", 0), 0u)
         << ErrorsIn(out);
     // The frame name is judged where the first link gets it.
     WriteBytes(dir.file("good.txt"), "\n<ITEM a,|b|>\n");
@@ -844,8 +850,8 @@ TEST_F(CliRun, ChecksDataFilesCompilerStyle) {
                        findings, errors),
               1);
     EXPECT_EQ(findings.str(), dir.file("good.txt") +
-                                  ":2: target: a '\"' ends the frame name early; name the "
-                                  "frame without one\n");
+                                  ":2:1: error: target: a '\"' ends the frame name early; name "
+                                  "the frame without one [TV104]\n");
     EXPECT_EQ(shell("--check " + dir.file("good.txt") + redirect), 0);
     EXPECT_EQ(ErrorsIn(out), "");
     EXPECT_EQ(ErrorsIn(err), "");
@@ -1107,8 +1113,8 @@ TEST_F(CliRun, QuotesNamesWithControlCharactersInItsMessages) {
     std::ostringstream findings;
     EXPECT_EQ(cli::Run({"--no-settings", "--check", broken}, findings, err), 1);
     EXPECT_EQ(findings.str(), cli::ShownName(broken) +
-                                  ":1: line matches no marker; the page shows an empty line for "
-                                  "it\n");
+                                  ":1:1: warning: line matches no marker; the page shows an empty "
+                                  "line for it [TV001]\n");
 }
 
 } // namespace

@@ -16,9 +16,8 @@ Found checkPage(const std::vector<std::string>& lines, const LineList& header,
                 const LineList& footer, std::optional<std::string_view> frame = std::nullopt) {
     Found found;
     const CheckedPage page{header, footer, frame};
-    DataChecker checker(page, [&](std::size_t line, std::string_view message) {
-        found.emplace_back(line, message);
-    });
+    DataChecker checker(
+        page, [&](const Finding& finding) { found.emplace_back(finding.line, finding.message); });
     for (const auto& line : lines) {
         checker.line(line);
     }
