@@ -408,8 +408,18 @@ void DataChecker::line(std::string_view text) {
         finding(Rule::MarkerInWrongCase, Text(Msg::CheckMarkerInWrongCase, language_, {wrongCase}),
                 at, at + wrongCase.size());
     }
-    const std::size_t labelColumn = columnOf(text, parts.label, markerColumn);
-    const std::size_t addressColumn = columnOf(text, parts.address, markerColumn);
+    // A piece that the converter put together in its own buffer stands where its line's
+    // separators put it, for a line of one marker.
+    auto startOf = [&](std::string_view piece, char after) {
+        const std::size_t separator = text.find(after);
+        const std::size_t at = separator == std::string_view::npos ? 0 : separator + 1;
+        return text.substr(at).starts_with(piece) ? at + 1 : markerColumn;
+    };
+    const bool show = (kinds & kShowMarker) != 0;
+    const std::size_t labelColumn =
+        columnOf(text, parts.label, startOf(parts.label, show ? '|' : ' '));
+    const std::size_t addressColumn =
+        columnOf(text, parts.address, startOf(parts.address, show ? '=' : '|'));
     auto misread = [&](std::string_view piece, Place place, std::size_t column) {
         if (auto found = misreading(piece, place, language_)) {
             const std::size_t at = column == 0 ? 1 : column + found->offset;
@@ -536,7 +546,6 @@ void DataChecker::line(std::string_view text) {
         if (commentedOut) {
             break;
         }
-        const bool show = (kinds & kShowMarker) != 0;
         if (parts.address.empty()) {
             finding(Rule::NoAddress,
                     Text(show ? Msg::CheckNoShowAddress : Msg::CheckNoAddress, language_),

@@ -172,7 +172,18 @@ constexpr std::array kTable{
           "Benutzers (~/.config/tarvanel, unter Windows %APPDATA%\\Tarvanel); fehlt sie,\n"
           "aus dem eingebauten Text. Die Einstellungsdatei wird nie geschrieben.\n"
           "Ist DATENDATEI -, wird die Standardeingabe gelesen; ist AUSGABEDATEI -, wird\n"
-          "in die Standardausgabe geschrieben.\n",
+          "in die Standardausgabe geschrieben.\n"
+          "\n"
+          "Prüfen (--check, oder --checked beim Umsetzen):\n"
+          "      --format=FORMAT    gcc (DATEI:ZEILE:SPALTE: STUFE: MELDUNG [CODE], die\n"
+          "                         Vorgabe), json (JSON Lines), sarif oder github\n"
+          "      --ignore=CODE,...  die Regeln mit diesen Codes auslassen\n"
+          "      --select=CODE,...  nur die Regeln mit diesen Codes melden\n"
+          "      --fail-on=STUFE    ab welcher Stufe Befunde scheitern lassen: error,\n"
+          "                         warning (die Vorgabe), note oder never\n"
+          "      --explain=CODE     die Regel mit diesem Code erklären und beenden\n"
+          "      --checked          die Daten beim Umsetzen prüfen; die Befunde gehen in\n"
+          "                         die Standardfehlerausgabe\n",
           "Usage: veskadel-cli [OPTION]... DATAFILE OUTPUTFILE\n"
           "  or:  veskadel-cli --check DATAFILE...\n"
           "\n"
@@ -196,7 +207,18 @@ constexpr std::array kTable{
           "folder cannot be written in the user's folder (~/.config/tarvanel, on Windows\n"
           "%APPDATA%\\Tarvanel); without that file, from the built-in text. The settings\n"
           "file is never written.\n"
-          "A DATAFILE of - reads standard input; an OUTPUTFILE of - writes standard output.\n"},
+          "A DATAFILE of - reads standard input; an OUTPUTFILE of - writes standard output.\n"
+          "\n"
+          "Checking (--check, or --checked while converting):\n"
+          "      --format=FORMAT    gcc (FILE:LINE:COLUMN: SEVERITY: MESSAGE [CODE], the\n"
+          "                         default), json (JSON Lines), sarif or github\n"
+          "      --ignore=CODE,...  leave out the rules with these codes\n"
+          "      --select=CODE,...  report only the rules with these codes\n"
+          "      --fail-on=LEVEL    the least severity whose findings fail: error,\n"
+          "                         warning (the default), note or never\n"
+          "      --explain=CODE     explain the rule with this code and exit\n"
+          "      --checked          check the data while converting it; the findings go\n"
+          "                         to standard error\n"},
     Entry{Msg::CliOptionTakesNoValue,
           "Option %s erlaubt kein Argument",
           "option %s takes no value"},
@@ -839,16 +861,19 @@ constexpr std::array kTable{
     Entry{Msg::CliUsageExitStatus,
           "\n"
           "Exit-Status:\n"
-          " 0  die Seite ist geschrieben; mit --check, wenn nichts gefunden wurde\n"
-          " 1  eine Datei war nicht lesbar oder nicht schreibbar; mit --check, wenn etwas\n"
-          "    gefunden wurde\n"
+          " 0  die Seite ist geschrieben; mit --check, wenn nichts ab der mit --fail-on\n"
+          "    gewählten Stufe gefunden wurde\n"
+          " 1  eine Datei war nicht lesbar oder nicht schreibbar; mit --check oder\n"
+          "    --checked, wenn solches gefunden wurde\n"
           " 2  falscher Aufruf; mit --check auch, wenn eine Datei nicht lesbar war\n"
           "\n"
           "Vollständige Anleitung: man veskadel-cli\n",
           "\n"
           "Exit status:\n"
-          " 0  the page was written; with --check, nothing was found\n"
-          " 1  a file could not be read or written; with --check, something was found\n"
+          " 0  the page was written; with --check, nothing at the --fail-on level or above\n"
+          "    was found\n"
+          " 1  a file could not be read or written; with --check or --checked, such\n"
+          "    findings were made\n"
           " 2  a usage error; with --check also, a file could not be read\n"
           "\n"
           "Full documentation: man veskadel-cli\n"},

@@ -1,3 +1,4 @@
+#include "check_rules.h"
 #include "cli_commands.h"
 #include "cli_options.h"
 #include "messages.h"
@@ -306,7 +307,8 @@ TEST(CliLanguage, TranslatesTheHelpWithTheSameOptions) {
         return found;
     };
     const std::set<std::string> english = options(TextOf(Msg::CliUsage, Language::English));
-    EXPECT_EQ(english.size(), 18u); // the nine options, each spelt both ways
+    // The nine options, each spelt both ways, and the six of --check alone.
+    EXPECT_EQ(english.size(), 24u);
     EXPECT_EQ(options(TextOf(Msg::CliUsage, Language::German)), english);
 }
 
@@ -862,6 +864,94 @@ TEST_F(CliRun, ChecksDataFilesCompilerStyle) {
                                  " kann nicht ge\xC3\xB6"
                                  "ffnet werden: No such file or directory\n");
 #endif
+}
+
+// Which findings are reported and which fail the check: the codes each run prints, and
+// its exit status.
+TEST_F(CliRun, ChoosesTheRulesAndTheSeverityThatFails) {
+    const std::string data = dir.file("mixed.txt");
+    // A note, a warning and an error.
+    WriteBytes(data, "# Stand Mai\n<ITEM Dr. Schmidt, Peter,|a.htm|>\n<ITEM a<b>,|b.htm|>\n");
+    const std::string out = dir.file("out.txt");
+    struct Case {
+        std::string options;
+        int code;
+        std::string codes;
+    };
+    const Case cases[] = {
+        {"", 1, "TV003 TV020 TV102"},
+        {"--fail-on=error", 1, "TV003 TV020 TV102"},
+        {"--fail-on=error --ignore=TV102", 0, "TV003 TV020"},
+        {"--fail-on=never", 0, "TV003 TV020 TV102"},
+        {"--ignore=TV020,tv102", 0, "TV003"},
+        {"--fail-on=note --ignore=TV020,tv102", 1, "TV003"},
+        {"--select=TV020", 1, "TV020"},
+        {"--select=TV020 --select=TV003", 1, "TV003 TV020"},
+        {"--ignore=TV020 --select=TV020,TV102", 1, "TV102"},
+        {"--select TV003", 0, "TV003"},
+        {"--ignore=TV999", 2, ""},
+        {"--select=", 0, ""},
+        {"--fail-on=warn", 2, ""},
+        {"--format=xml", 2, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shell("--no-settings --check " + c.options + " " + data + " > " + out + " 2> " +
+                        dir.file("err.txt")),
+                  c.code)
+            << c.options;
+        std::string codes;
+        std::istringstream lines(ErrorsIn(out));
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t open = line.rfind('[');
+            codes += (codes.empty() ? "" : " ") + line.substr(open + 1, line.size() - open - 2);
+        }
+        EXPECT_EQ(codes, c.codes) << c.options;
+    }
+}
+
+// Every rule is explained on the command line and has its section in docs/checking.md.
+TEST_F(CliRun, ExplainsEveryRuleAsItsSectionDoes) {
+    const std::string example = EXAMPLE_DATA;
+    const std::string docs =
+        ReadBytes(example.substr(0, example.rfind("examples/navigation.txt")) + "docs/checking.md");
+    const std::string out = dir.file("out.txt");
+    for (const RuleInfo& rule : Rules()) {
+        const std::string code(rule.code);
+        EXPECT_NE(docs.find("\n## " + code + "\n"), std::string::npos) << code;
+        ASSERT_EQ(shell("--explain " + code + " > " + out), 0) << code;
+        const std::string text = ErrorsIn(out);
+        EXPECT_EQ(text.rfind(code + ": " + std::string(TextOf(rule.title, Language::English)), 0),
+                  0u)
+            << text;
+        EXPECT_NE(text.find(std::string(TextOf(rule.explanation, Language::English))),
+                  std::string::npos)
+            << code;
+    }
+    EXPECT_EQ(shell("--explain=TV000 > " + out + " 2> " + dir.file("err.txt")), 2);
+}
+
+// One command builds the page and gates on its data: the page is written whatever the
+// findings, which go to standard error, and the exit status follows --fail-on.
+TEST_F(CliRun, ChecksTheDataWhileConverting) {
+    const std::string data = dir.file("nav.txt");
+    WriteBytes(data, "<ITEM Home,|index.htm|,_top>\n");
+    const std::string page = dir.file("nav.htm");
+    const std::string out = dir.file("out.txt");
+    const std::string err = dir.file("err.txt");
+    const std::string redirect = " > " + out + " 2> " + err;
+    EXPECT_EQ(shell(parts() + "--checked " + data + " " + page + redirect), 1);
+    EXPECT_NE(ReadBytes(page).find("<LI><A HREF=\"index.htm\">Home</A></LI>"), std::string::npos);
+    EXPECT_EQ(ErrorsIn(out), "");
+    EXPECT_EQ(ErrorsIn(err), data + ":1:23: warning: the page drops \",_top\" after the address; "
+                                    "delete it (--target gives every link a frame) [TV023]\n");
+    std::filesystem::remove(page);
+    EXPECT_EQ(
+        shell(parts() + "--checked --fail-on=error --format=json " + data + " " + page + redirect),
+        0);
+    EXPECT_TRUE(std::filesystem::exists(page));
+    EXPECT_EQ(ErrorsIn(err).rfind("{\"file\":", 0), 0u) << ErrorsIn(err);
+    // Standard input cannot be read twice.
+    EXPECT_EQ(shell(parts() + "--checked - " + page + " < " + data + redirect), 2);
 }
 
 TEST_F(CliRun, ChecksHostileDataFilesWithoutWritingAnything) {
