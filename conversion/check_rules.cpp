@@ -24,7 +24,7 @@ constexpr std::array kRules{
     RuleInfo{Rule::TextBeforeMarker, "TV010", Severity::Error, Msg::CheckTitleTextBeforeMarker, Msg::CheckWhyTextBeforeMarker,
              "Neu: <ITEM Termine,|termine.htm|>",
              "<ITEM Termine (neu),|termine.htm|>"},
-    RuleInfo{Rule::CommentedOutEntry, "TV011", Severity::Error, Msg::CheckTitleCommentedOutEntry, Msg::CheckWhyCommentedOutEntry,
+    RuleInfo{Rule::CommentedOutEntry, "TV011", Severity::Warning, Msg::CheckTitleCommentedOutEntry, Msg::CheckWhyCommentedOutEntry,
              "<!-- <ITEM Alte Seite,|alt.htm|> -->",
              ""},
     RuleInfo{Rule::HeadingAndEndOnOneLine, "TV012", Severity::Warning, Msg::CheckTitleHeadingAndEndOnOneLine, Msg::CheckWhyHeadingAndEndOnOneLine,

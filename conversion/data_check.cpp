@@ -130,6 +130,31 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// The bytes of a header or footer line outside HTML comments, which may run on from
+// line to line as inComment tells.
+std::string outsideComments(std::string_view line, bool& inComment) {
+    std::string shown;
+    for (std::size_t at = 0; at < line.size();) {
+        if (inComment) {
+            const std::size_t end = line.find("-->", at);
+            if (end == std::string_view::npos) {
+                break;
+            }
+            inComment = false;
+            at = end + 3;
+        } else {
+            const std::size_t start = line.find("<!--", at);
+            shown.append(line.substr(at, start == std::string_view::npos ? start : start - at));
+            if (start == std::string_view::npos) {
+                break;
+            }
+            inComment = true;
+            at = start + 4;
+        }
+    }
+    return shown;
+}
+
 // The 1-based column where piece starts in text, when it views text; otherwise
 // fallback.
 std::size_t columnOf(std::string_view text, std::string_view piece, std::size_t fallback) {
@@ -207,11 +232,10 @@ bool sameEntry(const LineParts& a, const LineParts& b) {
 
 DataChecker::DataChecker(const CheckedPage& page, Report report)
     : page_(page), report_(std::move(report)), language_(UserLanguage()) {
+    // The whole header: a browser looks for a charset through all of the page's head,
+    // which the list's <UL> ends at the latest.
     for (const std::string_view line : page_.header) {
         prefix_.append(line).append("\r\n");
-        if (prefix_.size() >= kCharsetPrescanBytes) {
-            break;
-        }
     }
     prefix_.append("<UL>\r\n");
     if (prefix_.size() >= kCharsetPrescanBytes) {
@@ -300,8 +324,11 @@ void DataChecker::decide() {
         for (const auto& [about, lines] : {std::pair{Msg::CheckAboutHeaderLine, &page_.header},
                                            std::pair{Msg::CheckAboutFooterLine, &page_.footer}}) {
             std::size_t number = 0;
+            bool inComment = false;
             for (const std::string_view line : *lines) {
-                if (const auto found = encodingFinding(about, std::to_string(++number), line)) {
+                // A comment shows nothing, whatever its bytes.
+                const std::string shown = outsideComments(line, inComment);
+                if (const auto found = encodingFinding(about, std::to_string(++number), shown)) {
                     report_({found->rule, found->message, 0, 0, 0});
                 }
             }
@@ -384,17 +411,20 @@ void DataChecker::line(std::string_view text) {
     const std::vector<std::size_t>& markers = markers_;
     const unsigned kinds = findMarkers(classified, openings_, markers_);
     const std::size_t markerColumn = markers.empty() ? 1 : markers.front() + 1;
-    // An entry that its author commented out still converts; what it would show
-    // otherwise does not matter, as the line is to go.
+    // An entry that its author commented out still converts.
     const bool commentedOut =
         !markers.empty() && markers.front() > 0 && startsAsComment(text.substr(0, markers.front()));
     if (commentedOut) {
         finding(Rule::CommentedOutEntry, Text(Msg::CheckCommentedOutEntry, language_));
-    } else if (!markers.empty() && markers.front() > 0 &&
-               !sameEntry(parts, ParseDataLine(text.substr(markers.front()), fromMarker_))) {
-        // What stands before the marker only matters where it changes the entry.
-        finding(Rule::TextBeforeMarker, Text(Msg::CheckTextBeforeMarker, language_), 1,
-                markerColumn);
+    }
+    if (!markers.empty() && markers.front() > 0 &&
+        !sameEntry(parts, ParseDataLine(text.substr(markers.front()), fromMarker_))) {
+        // What stands before the marker only matters where it changes the entry; a
+        // commented-out entry is to go, not to start its line.
+        finding(Rule::TextBeforeMarker,
+                Text(commentedOut ? Msg::CheckCommentChangesEntry : Msg::CheckTextBeforeMarker,
+                     language_),
+                1, markerColumn);
     }
     const bool emptyBranch = (kinds & kMenuMarker) != 0 && (kinds & kMenuEndMarker) != 0;
     if (emptyBranch) {
@@ -519,9 +549,7 @@ void DataChecker::line(std::string_view text) {
     case LineForm::Heading:
         ++entries_;
         openHeadings_.push_back(lineNumber_);
-        if (!commentedOut) {
-            label();
-        }
+        label();
         losses();
         break;
     case LineForm::Item:
@@ -532,11 +560,9 @@ void DataChecker::line(std::string_view text) {
             maybeHeadings_.resize(std::max(maybeHeadings_.size(), depth + 1));
             maybeHeadings_[depth] = {lineNumber_, entries_};
         }
-        if (!commentedOut) {
-            label();
-            misread(parts.address, Place::Address, addressColumn);
-            pieces.push_back({Msg::CheckAboutAddress, parts.address, addressColumn});
-        }
+        label();
+        misread(parts.address, Place::Address, addressColumn);
+        pieces.push_back({Msg::CheckAboutAddress, parts.address, addressColumn});
         // The frame name stands in every link; it is judged where it first does.
         if (page_.frame && !targetSeen_) {
             targetSeen_ = true;

@@ -438,6 +438,11 @@ constexpr std::array kTable{
           "der Eintrag ist auskommentiert, aber die Seite erhält ihn trotzdem als Link; die "
           "Zeile löschen",
           "the entry is commented out, but the page still gets it as a link; delete the line"},
+    Entry{Msg::CheckCommentChangesEntry,
+          "was vor der Markierung steht, ändert den Eintrag: die Seite erhält eine andere "
+          "Beschriftung oder Adresse, als die Markierung allein ergibt",
+          "what stands before the marker changes the entry: the page gets another label or "
+          "address than the marker alone gives"},
     Entry{Msg::CheckLabelCutAtComma,
           "die Beschriftung endet am ersten Komma: die Seite zeigt \"%s\" und verliert \"%s\"; "
           "das Komma weglassen",

@@ -134,6 +134,7 @@ enum class Msg {
     CheckCommentLine,
     CheckEndOfFileMark,
     CheckCommentedOutEntry,
+    CheckCommentChangesEntry,
     CheckLabelCutAtComma,
     CheckBarInLabel,
     CheckShowLabelCutAtGreater,

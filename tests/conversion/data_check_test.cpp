@@ -277,6 +277,27 @@ TEST(DataChecker, FindsTheEncodingInThePagesFirstKilobyte) {
 namespace tarvanel {
 namespace {
 
+// Past the first kilobyte, a meta still counts while the page is in its head, as
+// headless Chromium read these pages; not in the body, nor inside the title.
+TEST(DataChecker, FindsALateMetaInTheHeadAsChromiumDoes) {
+    const std::string comment = "<!-- " + std::string(1500, 'x') + " -->";
+    const std::string title = std::string(1500, 'y');
+    const std::string meta = "<META CHARSET=\"utf-8\">";
+    const std::pair<std::string, bool> cases[] = {
+        {"<HTML><HEAD>" + comment + meta + "<TITLE>T</TITLE></HEAD><BODY>", true},
+        {"<HTML><HEAD>" + comment + "</HEAD><BODY>" + meta, false},
+        {"<HTML><HEAD><TITLE>" + title + meta + "</TITLE></HEAD><BODY>", false},
+        {"<HTML><HEAD><TITLE>" + title + "</TITLE>" + meta + "</HEAD><BODY>", true},
+        {"<HTML><HEAD>" + std::string(1600, 'z') + meta + "</HEAD><BODY>", true},
+        {"<HTML><HEAD><TITLE>t</TITLE></HEAD><BODY>" + comment + meta, false},
+    };
+    const std::string utf8Item = "<ITEM Caf\xC3\xA9,|cafe.htm|>";
+    for (const auto& [header, utf8] : cases) {
+        // Read as UTF-8, the label shows as it is; read as windows-1252, garbled.
+        EXPECT_EQ(checkPage({utf8Item}, {header}, {}).empty(), utf8) << header.substr(0, 40);
+    }
+}
+
 // A finding as its rule, line and byte range.
 struct Placed {
     std::string code;
@@ -318,11 +339,14 @@ TEST(DataChecker, PlacesEachFindingAtTheBytesOfItsRule) {
         {{"remark"}, {{"TV001", 1, 1, 7}}},
         {{"\x1A"}, {{"TV004", 1, 1, 2}}},
         {{"x y<ITEM a,|b|>"}, {{"TV010", 1, 1, 4}, {"TV102", 1, 4, 6}}},
-        // A commented-out entry: delete the line, whatever else its label would show.
-        {{"<!-- <ITEM Alte Seite,|alt.htm|> -->"}, {{"TV011", 1, 1, 37}}},
-        {{"// <ITEM Baustelle,|bau.htm|>"}, {{"TV011", 1, 1, 30}}},
+        // A commented-out entry is to be deleted; where its comment changes what the page
+        // shows, that is told too, without the advice to start the line with the marker.
+        {{"<!-- <ITEM Alte Seite,|alt.htm|> -->"},
+         {{"TV011", 1, 1, 37}, {"TV010", 1, 1, 6}, {"TV102", 1, 6, 8}}},
+        {{"// <ITEM Baustelle,|bau.htm|>"},
+         {{"TV011", 1, 1, 30}, {"TV010", 1, 1, 4}, {"TV102", 1, 4, 6}}},
         {{"#<ITEM a,|b|>"}, {{"TV011", 1, 1, 14}}},
-        {{"rem <ITEM a,|b|>"}, {{"TV011", 1, 1, 17}}},
+        {{"rem <ITEM a,|b|>"}, {{"TV011", 1, 1, 17}, {"TV010", 1, 1, 5}, {"TV102", 1, 5, 7}}},
         {{"<item Home,|a|>"}, {{"TV014", 1, 1, 6}}},
         {{"<ITEM a,|a.htm|>", " </MENU>"}, {{"TV015", 2, 2, 9}}},
         {{"<ITEM Dr. Schmidt, Peter,|a.htm|>"}, {{"TV020", 1, 18, 26}}},
@@ -345,6 +369,19 @@ TEST(DataChecker, PlacesEachFindingAtTheBytesOfItsRule) {
     for (const auto& [lines, found] : cases) {
         EXPECT_EQ(placed(lines), found) << ::testing::PrintToString(lines);
     }
+}
+
+// Bytes of the header that only a comment holds show nothing, in whatever encoding.
+TEST(DataChecker, LeavesTheHeadersCommentsOut) {
+    LineList header;
+    for (const char* line : {"<HTML><HEAD><META CHARSET=\"utf-8\"><!-- Erkl\xE4rung", "\xE4 -->",
+                             "<TITLE>\xE4</TITLE><!-- \xE4 --></HEAD>"}) {
+        header.append(line);
+    }
+    const Found found = checkPage({}, header, {});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].second.rfind("header line 3 holds bytes that are not UTF-8", 0), 0u)
+        << found[0].second;
 }
 
 // A menu with an address and entries under it, meant as a heading, is named at its own
