@@ -1,6 +1,7 @@
 #include "data_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <iterator>
 #include <string>
@@ -63,6 +64,13 @@ struct Misreading {
     std::size_t length;
 };
 
+// The bytes that start what a browser may read otherwise: '&', '<' and '"'.
+constexpr auto kMaybeMisread = [] {
+    std::array<bool, 256> table{};
+    table['&'] = table['<'] = table['"'] = true;
+    return table;
+}();
+
 // What a browser reads in piece other than its characters, by the HTML tokenizer's rules
 // for text and for double-quoted attribute values, as the finding for the piece's place;
 // none when it reads them as they are.
@@ -77,6 +85,12 @@ std::optional<Misreading> misreading(std::string_view piece, Place place, Langua
         return Misreading{rule, Text(misreadingAt(place, misread), language, {what}), at, length};
     };
     for (std::size_t at = 0; at < piece.size(); ++at) {
+        // Most bytes are none of the three that a browser may read otherwise.
+        while (!kMaybeMisread[static_cast<unsigned char>(piece[at])]) {
+            if (++at == piece.size()) {
+                return std::nullopt;
+            }
+        }
         const char c = piece[at];
         const std::string_view rest = piece.substr(at + 1);
         if (c == '&' && !rest.empty() && rest[0] == '#') {
@@ -440,16 +454,19 @@ void DataChecker::line(std::string_view text) {
     }
     // A piece that the converter put together in its own buffer stands where its line's
     // separators put it, for a line of one marker.
-    auto startOf = [&](std::string_view piece, char after) {
+    // A piece that the converter put together in its own buffer stands where its line's
+    // separators put it, for a line of one marker.
+    const bool show = (kinds & kShowMarker) != 0;
+    auto columnOfPiece = [&](std::string_view piece, char after) {
+        if (const std::size_t column = columnOf(text, piece, 0); column != 0) {
+            return column;
+        }
         const std::size_t separator = text.find(after);
         const std::size_t at = separator == std::string_view::npos ? 0 : separator + 1;
         return text.substr(at).starts_with(piece) ? at + 1 : markerColumn;
     };
-    const bool show = (kinds & kShowMarker) != 0;
-    const std::size_t labelColumn =
-        columnOf(text, parts.label, startOf(parts.label, show ? '|' : ' '));
-    const std::size_t addressColumn =
-        columnOf(text, parts.address, startOf(parts.address, show ? '=' : '|'));
+    const std::size_t labelColumn = columnOfPiece(parts.label, show ? '|' : ' ');
+    const std::size_t addressColumn = columnOfPiece(parts.address, show ? '=' : '|');
     auto misread = [&](std::string_view piece, Place place, std::size_t column) {
         if (auto found = misreading(piece, place, language_)) {
             const std::size_t at = column == 0 ? 1 : column + found->offset;
@@ -466,12 +483,29 @@ void DataChecker::line(std::string_view text) {
         if (commentedOut || markers.size() != 1) {
             return;
         }
+        constexpr std::size_t npos = std::string_view::npos;
+        // Most lines need no search: their label ends at the separator before the address
+        // (item and menu) or at the line's last '>' (show), and their address at the line's
+        // closing "|>".
+        const std::size_t labelEnd = labelColumn + parts.label.size();
+        const std::size_t addressAt = addressColumn;
+        if (!parts.label.empty()) {
+            if (kinds == kShowMarker ? labelEnd == text.size()
+                                     : addressAt == labelEnd + 2 &&
+                                           addressAt + parts.address.size() + 1 == text.size() &&
+                                           text.back() == '>' && text[labelEnd - 1] == ',') {
+                return;
+            }
+        }
         if (kinds == kShowMarker) {
             const std::size_t bar = text.find('|');
-            const std::size_t end = text.find('>', bar == std::string_view::npos ? 0 : bar);
+            const std::size_t end = bar == npos ? npos : text.find('>', bar);
+            // Most lines end at the label's '>'.
+            if (end == npos || end + 1 == text.size()) {
+                return;
+            }
             const std::size_t last = text.rfind('>');
-            if (bar != std::string_view::npos && end != std::string_view::npos && last > end &&
-                text.substr(end, last - end).find('<') == std::string_view::npos) {
+            if (last > end && text.substr(end, last - end).find('<') == npos) {
                 finding(Rule::ShowLabelCutAtGreater,
                         Text(Msg::CheckShowLabelCutAtGreater, language_,
                              {parts.label, text.substr(end, last - end)}),
@@ -482,41 +516,48 @@ void DataChecker::line(std::string_view text) {
         if ((kinds & (kItemMarker | kMenuMarker)) == 0) {
             return;
         }
-        const std::size_t blank = text.find(' ');
-        const std::size_t labelStart = blank == std::string_view::npos ? 0 : blank + 1;
         const std::size_t comma = text.find(',');
         const std::size_t bar = text.find('|');
-        const bool hasLabel = comma != std::string_view::npos && comma >= labelStart;
-        if (hasLabel && bar != std::string_view::npos && bar >= labelStart && bar < comma) {
-            finding(Rule::BarInLabel, Text(Msg::CheckBarInLabel, language_, {parts.address}),
-                    bar + 1, bar + 2);
-            return;
+        if (comma == npos || bar == npos) {
+            return; // an entry without a label or an address, which is told otherwise
         }
-        if (hasLabel && !parts.label.empty() && bar != std::string_view::npos) {
+        // Most lines have their first bar right after their first comma: nothing is lost
+        // between them, and the bar is not in the label.
+        if (bar != comma + 1) {
+            const std::size_t blank = text.find(' ');
+            const std::size_t labelStart = blank == npos ? 0 : blank + 1;
+            // Where the comma comes before the label's start, there is no label, which is
+            // told otherwise.
+            if (comma >= labelStart && bar >= labelStart && bar < comma) {
+                finding(Rule::BarInLabel, Text(Msg::CheckBarInLabel, language_, {parts.address}),
+                        bar + 1, bar + 2);
+                return;
+            }
             std::string_view dropped = trimmed(text.substr(comma + 1, bar - comma - 1));
             if (dropped.ends_with(',')) {
                 dropped = trimmed(dropped.substr(0, dropped.size() - 1));
             }
-            if (!dropped.empty()) {
+            if (comma >= labelStart && !dropped.empty() && !parts.label.empty()) {
                 finding(Rule::LabelCutAtComma,
                         Text(Msg::CheckLabelCutAtComma, language_, {parts.label, dropped}),
                         comma + 1, bar + 1);
             }
         }
-        const std::size_t second = bar == std::string_view::npos ? bar : text.find('|', bar + 1);
-        if (second != std::string_view::npos) {
-            std::string_view rest = trimmed(text.substr(second + 1));
-            // What follows the entry's closing '>' stands outside it, as a comment does.
-            if (!rest.starts_with('>')) {
-                if (rest.ends_with('>')) {
-                    rest = trimmed(rest.substr(0, rest.size() - 1));
-                }
-                if (!rest.empty()) {
-                    const std::size_t at = columnOf(text, rest, second + 2);
-                    finding(Rule::TextAfterAddress,
-                            Text(Msg::CheckTextAfterAddress, language_, {rest}), at,
-                            at + rest.size());
-                }
+        const std::size_t second = text.find('|', bar + 1);
+        // Most lines end with the '>' right after the address.
+        if (second == npos || (second + 2 == text.size() && text.back() == '>')) {
+            return;
+        }
+        std::string_view rest = trimmed(text.substr(second + 1));
+        // What follows the entry's closing '>' stands outside it, as a comment does.
+        if (!rest.starts_with('>')) {
+            if (rest.ends_with('>')) {
+                rest = trimmed(rest.substr(0, rest.size() - 1));
+            }
+            if (!rest.empty()) {
+                const std::size_t at = columnOf(text, rest, second + 2);
+                finding(Rule::TextAfterAddress, Text(Msg::CheckTextAfterAddress, language_, {rest}),
+                        at, at + rest.size());
             }
         }
     };
