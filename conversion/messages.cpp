@@ -514,6 +514,9 @@ constexpr std::array kTable{
     Entry{Msg::CliExplainMore,
           "Mehr dazu: docs/checking.md#%s",
           "More: docs/checking.md#%s"},
+    Entry{Msg::CheckFindingOnLine,
+          "Zeile %s: %s",
+          "line %s: %s"},
 
     // Each rule's title and explanation.
     Entry{Msg::CheckTitleNoMarker,

@@ -153,6 +153,7 @@ enum class Msg {
     CliExplainBad,
     CliExplainGood,
     CliExplainMore,
+    CheckFindingOnLine,
     // Each rule's title and explanation, in the order of the rule table.
     CheckTitleNoMarker,
     CheckWhyNoMarker,
