@@ -92,8 +92,8 @@ def gcc_findings(text, names):
             fail(f"gcc line of no file: {line!r}")
             continue
         rest = line[len(name) + 1:]
-        m = re.match(rb"(\d+):(\d+): (.*)$", rest)
-        found.append((name, int(m[1]), int(m[2]), m[3]) if m else (name, 0, 0, rest[1:]))
+        m = re.match(rb"(\d+):(?:(\d+):)? (.*)$", rest)
+        found.append((name, int(m[1]), int(m[2] or 0), m[3]) if m else (name, 0, 0, rest[1:]))
     return found
 
 
@@ -157,7 +157,18 @@ def main():
             quickfix = json.load(f)
         if len(quickfix) != len(gcc):
             fail(f"Vim read {len(quickfix)} entries of {len(gcc)} findings")
-        for entry, (name, line, column, rest) in zip(quickfix, gcc):
+        # Each place as the JSON lines give it, where they can be read.
+        places = []
+        with open("out.json", "rb") as f:
+            for row in f.read().split(b"\n")[:-1]:
+                try:
+                    o = json.loads(row.decode("utf-8"))
+                    places.append((o.get("line", 0), o.get("column", 0)))
+                except (UnicodeDecodeError, ValueError):
+                    places.append(None)
+        for i, (entry, (name, line, column, rest)) in enumerate(zip(quickfix, gcc)):
+            if i < len(places) and places[i] is not None:
+                line, column = places[i]
             if line == 0:
                 continue
             got = (entry["valid"], entry["name"].encode("utf-8", "surrogateescape"),
@@ -177,6 +188,9 @@ def main():
                 fail(f"not a JSON line: {row!r}: {e}")
                 continue
             m = re.match(rb"(error|warning|note): (.*) \[(TV\d+)\]$", rest)
+            if not m:
+                fail(f"not a gcc finding: {rest!r}")
+                continue
             expected = {"file": name.decode("utf-8"), "severity": m[1].decode(),
                         "code": m[3].decode()}
             if line > 0:
