@@ -132,10 +132,41 @@ TreePageOptions treeOptionsFor(const Options& options) {
     return tree;
 }
 
+// What the page wraps the data in, which decides how browsers read its text.
+struct PageAround {
+    std::pair<LineList, LineList> headerAndFooter;
+    std::optional<std::string_view> frame;
+    CheckedPage page() const { return {headerAndFooter.first, headerAndFooter.second, frame}; }
+};
+
+PageAround pageAround(const Options& options, const Telling& tell) {
+    return {headerAndFooterFor(options, tell),
+            options.target ? std::optional<std::string_view>(*options.target) : std::nullopt};
+}
+
+void checkFile(const std::string& path, const CheckedPage& page, FindingWriter& findings) {
+    InputFile data = openData(path);
+    const std::string shown = ShownName(path);
+    DataChecker checker(page, [&](const Finding& finding) { findings.add(path, shown, finding); });
+    CheckData(data, checker, [&] { findings.flush(); });
+}
+
 int convert(const Options& options, std::ostream& err) {
     const Telling tell(options, err);
     auto [header, footer] = options.treePage ? treeHeaderAndFooterFor(options, tell)
                                              : headerAndFooterFor(options, tell);
+    // With --checked, the data is checked before it is converted, its findings going to
+    // standard error, and they fail the run only once the page is written.
+    bool failed = false;
+    if (options.convertChecked) {
+        const CheckedPage page{header, footer,
+                               options.target ? std::optional<std::string_view>(*options.target)
+                                              : std::nullopt};
+        FindingWriter findings(err, options.checking);
+        checkFile(options.files[0], page, findings);
+        findings.finish();
+        failed = findings.failed();
+    }
     RunRequest request;
     request.dataPath = options.files[0];
     request.dataAccept = InputFile::Accept::Any;
@@ -174,7 +205,7 @@ int convert(const Options& options, std::ostream& err) {
         tell(Msg::CliVerboseStream, request.outputPath);
         break;
     }
-    return 0;
+    return failed ? 1 : 0;
 }
 
 // A file error as the converter reports it: the text with the name shown so that a
@@ -184,99 +215,19 @@ std::string describe(const FileError& failure) {
     return failure.reason().empty() ? ReportText(text) : text + ": " + failure.reason();
 }
 
-// Findings as they are made, written out in few writes: before every read of the data,
-// so that each finding shows as soon as the data up to it is in, and when many wait.
-class Findings {
-  public:
-    explicit Findings(std::ostream& out) : out_(out) {}
-    void add(std::string_view file, std::size_t line, std::string_view message) {
-        pending_.append(file).append(":");
-        if (line > 0) {
-            pending_.append(std::to_string(line)).append(":");
-        }
-        pending_.append(" ").append(message).append("\n");
-        any_ = true;
-        if (pending_.size() >= (1 << 16)) {
-            flush();
-        }
-    }
-    void flush() {
-        out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
-        out_.flush();
-        pending_.clear();
-    }
-    bool any() const { return any_; }
-
-  private:
-    std::ostream& out_;
-    std::string pending_;
-    bool any_ = false;
-};
-
-// The data as the checker reads it: shows the findings so far before each read, and
-// notes a NUL byte, which ends the text, with what follows it.
-class CheckedSource {
-  public:
-    CheckedSource(InputFile& data, Findings& findings) : data_(data), findings_(findings) {}
-    std::size_t read(char* buffer, std::size_t size) {
-        findings_.flush();
-        const std::size_t n = data_.read(buffer, size);
-        if (const std::size_t p = nulFound_ ? n : FindNul(BestScanLevel(), buffer, n); p < n) {
-            nulFound_ = true;
-            const char before = p > 0 ? buffer[p - 1] : last_;
-            nulStartsLine_ = before == '\n' || before == '\r';
-            ignored_ = n - p - 1;
-        }
-        if (n > 0) {
-            last_ = buffer[n - 1];
-        }
-        return n;
-    }
-    // Tells the checker of a NUL, once the lines before it were fed.
-    void reportNul(DataChecker& checker) {
-        if (nulFound_) {
-            ignored_ += SkipToEnd(data_);
-            checker.nul(checker.lines() + (nulStartsLine_ ? 1 : 0), ignored_);
-        }
-    }
-
-  private:
-    InputFile& data_;
-    Findings& findings_;
-    bool nulFound_ = false;
-    bool nulStartsLine_ = false; // nothing of its line comes before it
-    std::uint64_t ignored_ = 0;  // bytes after the NUL
-    char last_ = '\n';
-};
-
-void checkFile(const std::string& path, const CheckedPage& page, Findings& findings) {
-    InputFile data = openData(path);
-    const std::string shown = ShownName(path);
-    DataChecker checker(page, [&](std::size_t line, std::string_view message) {
-        findings.add(shown, line, message);
-    });
-    CheckedSource source(data, findings);
-    ReadLines(source, [&](std::string_view line) { checker.line(line); });
-    source.reportNul(checker);
-    checker.finish();
-}
-
-// Prints each finding to out as FILE:LINE: message (FILE: message for the page as a
-// whole), and each error to err; 0 when nothing was found, 1 when something was, 2 when a
-// file could not be read.
+// Prints each finding to out in the format chosen, and each error to err; 0 when nothing
+// at the failing severity was found, 1 when something was, 2 when a file could not be
+// read.
 int check(const Options& options, std::ostream& out, std::ostream& err) {
-    // What the page wraps the data in decides how browsers read its text.
-    std::pair<LineList, LineList> headerAndFooter;
+    PageAround around;
     try {
-        headerAndFooter = headerAndFooterFor(options, Telling(options, err));
+        around = pageAround(options, Telling(options, err));
     } catch (const FileError& failure) {
         err << "veskadel-cli: " << describe(failure) << '\n';
         return 2;
     }
-    const CheckedPage page{headerAndFooter.first, headerAndFooter.second,
-                           options.target ? std::optional<std::string_view>(*options.target)
-                                          : std::nullopt};
-    Findings findings(out);
+    const CheckedPage page = around.page();
+    FindingWriter findings(out, options.checking);
     bool unreadable = false;
     for (const std::string& path : options.files) {
         try {
@@ -287,8 +238,8 @@ int check(const Options& options, std::ostream& out, std::ostream& err) {
             unreadable = true;
         }
     }
-    findings.flush();
-    return unreadable ? 2 : findings.any() ? 1 : 0;
+    findings.finish();
+    return unreadable ? 2 : findings.failed() ? 1 : 0;
 }
 
 int runParsed(const Options& options, std::ostream& out, std::ostream& err) {
@@ -298,6 +249,10 @@ int runParsed(const Options& options, std::ostream& out, std::ostream& err) {
     }
     if (options.version) {
         out << "veskadel-cli " TARVANEL_VERSION "\n";
+        return 0;
+    }
+    if (options.explain) {
+        out << Explanation(*RuleWithCode(*options.explain));
         return 0;
     }
     if (options.check) {

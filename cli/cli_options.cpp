@@ -6,6 +6,7 @@
 #include "tree_page.h"
 
 #include <algorithm>
+#include <array>
 #include <getopt.h>
 #include <string_view>
 #include <utility>
@@ -62,6 +63,84 @@ bool CheckTreeOptions(const Options& options, std::string& why) {
     return true;
 }
 
+// --check's long options, which have no short ones.
+enum : int { kFormat = 0x200, kIgnore, kSelect, kFailOn, kExplain, kChecked };
+
+// The rules named by a list of codes ("TV001,tv020"), each marked in rules; the first
+// code that names no rule when there is one.
+std::optional<std::string> markRules(std::string_view list,
+                                     std::array<bool, static_cast<std::size_t>(Rule::Count)>& rules,
+                                     bool mark) {
+    for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t end = std::min(list.find(',', at), list.size());
+        const std::string_view code = list.substr(at, end - at);
+        if (!code.empty()) {
+            const RuleInfo* rule = RuleWithCode(code);
+            if (rule == nullptr) {
+                return std::string(code);
+            }
+            rules[static_cast<std::size_t>(rule->rule)] = mark;
+        }
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+// Reads one of --check's own options into options; the reason when its value is wrong.
+std::optional<std::string> checkOption(int option, std::string_view value, Options& options,
+                                       bool& selected) {
+    CheckChoices& checking = options.checking;
+    switch (option) {
+    case kFormat: {
+        constexpr std::pair<std::string_view, FindingFormat> kFormats[] = {
+            {"gcc", FindingFormat::Gcc},
+            {"json", FindingFormat::Json},
+            {"sarif", FindingFormat::Sarif},
+            {"github", FindingFormat::Github}};
+        for (const auto& [name, format] : kFormats) {
+            if (value == name) {
+                checking.format = format;
+                return std::nullopt;
+            }
+        }
+        return Text(Msg::CliUnknownFormat, {ShownName(std::string(value), Quoting::Always)});
+    }
+    case kSelect:
+    case kIgnore: {
+        // --select reports only the rules it names, however many times it is given.
+        if (option == kSelect && !selected) {
+            selected = true;
+            checking.reported.fill(false);
+        }
+        if (const auto unknown = markRules(value, checking.reported, option == kSelect)) {
+            return Text(Msg::CliUnknownCheckCode, {ShownName(*unknown, Quoting::Always)});
+        }
+        return std::nullopt;
+    }
+    case kFailOn:
+        if (value == "never") {
+            checking.failOn.reset();
+        } else if (const auto severity = SeverityNamed(value)) {
+            checking.failOn = *severity;
+        } else {
+            return Text(Msg::CliUnknownFailLevel, {ShownName(std::string(value), Quoting::Always)});
+        }
+        return std::nullopt;
+    case kExplain:
+        if (RuleWithCode(value) == nullptr) {
+            return Text(Msg::CliUnknownCheckCode, {ShownName(std::string(value), Quoting::Always)});
+        }
+        options.explain = std::string(value);
+        return std::nullopt;
+    case kChecked:
+        options.convertChecked = true;
+        return std::nullopt;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream& err) {
@@ -101,6 +180,13 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
                                    {"open", required_argument, nullptr, kOpen},
                                    {"open-all", no_argument, nullptr, kOpenAll},
                                    {"encoding", required_argument, nullptr, kEncoding},
+                                   // --check's own.
+                                   {"format", required_argument, nullptr, kFormat},
+                                   {"ignore", required_argument, nullptr, kIgnore},
+                                   {"select", required_argument, nullptr, kSelect},
+                                   {"fail-on", required_argument, nullptr, kFailOn},
+                                   {"explain", required_argument, nullptr, kExplain},
+                                   {"checked", no_argument, nullptr, kChecked},
                                    {nullptr, 0, nullptr, 0}};
     optind = 0;
     opterr = 0;
@@ -122,7 +208,21 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
         return ShownName(longForm ? name : "-" + std::string(1, static_cast<char>(optopt)),
                          Quoting::Always);
     };
+    bool selected = false; // a --select was given
+    // --ignore is applied after every --select, wherever it stands.
+    std::vector<std::string> ignored;
     for (int c; (c = ::getopt_long(argc, argv.data(), ":t:H:F:s:ncvhV", kLong, nullptr)) != -1;) {
+        if (c == kIgnore) {
+            ignored.emplace_back(optarg);
+            continue;
+        }
+        if (c >= kFormat && c <= kChecked) {
+            if (const auto wrong =
+                    checkOption(c, optarg == nullptr ? "" : optarg, options, selected)) {
+                return usageError(*wrong);
+            }
+            continue;
+        }
         switch (c) {
         case 't':
             options.target = optarg;
@@ -178,7 +278,12 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
     for (int i = optind; i < argc; ++i) {
         options.files.emplace_back(argv[static_cast<std::size_t>(i)]);
     }
-    if (options.help || options.version) {
+    for (const std::string& list : ignored) {
+        if (const auto wrong = checkOption(kIgnore, list, options, selected)) {
+            return usageError(*wrong);
+        }
+    }
+    if (options.help || options.version || options.explain) {
         return options;
     }
     if (options.settingsFile && options.noSettings) {
@@ -192,6 +297,12 @@ std::optional<Options> Parse(const std::vector<std::string>& args, std::ostream&
     if (options.check ? options.files.empty() : options.files.size() != 2) {
         return usageError(
             Text(options.check ? Msg::CliNoDataFileToCheck : Msg::CliExpectedDataAndOutputFile));
+    }
+    if (options.convertChecked && !options.check && options.files[0] == "-") {
+        return usageError(Text(Msg::CliCheckedNeedsDataFile));
+    }
+    if (options.convertChecked && options.treePage) {
+        return usageError(Text(Msg::CliCheckedListPageOnly));
     }
     if (std::string why; !CheckTreeOptions(options, why)) {
         return usageError(why);

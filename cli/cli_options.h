@@ -1,6 +1,8 @@
 // The converter's command line: its options and their parsing.
 #pragma once
 
+#include "check_output.h"
+
 #include <optional>
 #include <ostream>
 #include <string>
@@ -25,6 +27,11 @@ struct Options {
     std::optional<std::string> openAddress; // --open
     bool openAll = false;                   // --open-all
     std::optional<std::string> encoding;    // --encoding, as given
+
+    // --check's own options.
+    CheckChoices checking;
+    std::optional<std::string> explain; // the code of the rule to explain
+    bool convertChecked = false;        // check the data while converting it
 };
 
 // Parses the arguments after the program name; returns nothing and writes the reason

@@ -1,6 +1,7 @@
 #include "data_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <iterator>
 #include <string>
@@ -55,21 +56,48 @@ Msg misreadingAt(Place place, Misread misread) {
     return kFindings[static_cast<int>(place)][static_cast<int>(misread)];
 }
 
+// A misreading's rule and text, and where in its piece it starts.
+struct Misreading {
+    Rule rule;
+    std::string message;
+    std::size_t offset;
+    std::size_t length;
+};
+
+// The bytes that start what a browser may read otherwise: '&', '<' and '"'.
+constexpr auto kMaybeMisread = [] {
+    std::array<bool, 256> table{};
+    table['&'] = table['<'] = table['"'] = true;
+    return table;
+}();
+
 // What a browser reads in piece other than its characters, by the HTML tokenizer's rules
 // for text and for double-quoted attribute values, as the finding for the piece's place;
-// empty when it reads them as they are.
-std::string misreading(std::string_view piece, Place place, Language language) {
-    auto finding = [&](Misread misread, std::string_view what = {}) {
-        return Text(misreadingAt(place, misread), language, {what});
+// none when it reads them as they are.
+std::optional<Misreading> misreading(std::string_view piece, Place place, Language language) {
+    auto finding = [&](std::size_t at, std::size_t length, Misread misread,
+                       std::string_view what = {}) {
+        const Rule rule =
+            place != Place::Text
+                ? (misread == Misread::Special ? Rule::AttributeQuote : Rule::AttributeReference)
+            : misread == Misread::Special ? Rule::LabelMarkup
+                                          : Rule::LabelReference;
+        return Misreading{rule, Text(misreadingAt(place, misread), language, {what}), at, length};
     };
     for (std::size_t at = 0; at < piece.size(); ++at) {
+        // Most bytes are none of the three that a browser may read otherwise.
+        while (!kMaybeMisread[static_cast<unsigned char>(piece[at])]) {
+            if (++at == piece.size()) {
+                return std::nullopt;
+            }
+        }
         const char c = piece[at];
         const std::string_view rest = piece.substr(at + 1);
         if (c == '&' && !rest.empty() && rest[0] == '#') {
             const bool hex = rest.size() > 2 && (rest[1] == 'x' || rest[1] == 'X') &&
                              std::isxdigit(static_cast<unsigned char>(rest[2]));
             if (hex || (rest.size() > 1 && std::isdigit(static_cast<unsigned char>(rest[1])))) {
-                return finding(Misread::NumericReference);
+                return finding(at, 2, Misread::NumericReference);
             }
         } else if (c == '&') {
             const std::string_view name = namedReferenceAt(rest);
@@ -79,16 +107,77 @@ std::string misreading(std::string_view piece, Place place, Language language) {
                                 name.size() < rest.size() &&
                                 (isAsciiAlnum(rest[name.size()]) || rest[name.size()] == '=');
             if (!name.empty() && !runsOn) {
-                return finding(Misread::NamedReference, name);
+                return finding(at, 1 + name.size(), Misread::NamedReference, name);
             }
         } else if (c == '<' && place == Place::Text && !rest.empty() &&
                    (isAsciiAlpha(rest[0]) || rest[0] == '/' || rest[0] == '!' || rest[0] == '?')) {
-            return finding(Misread::Special, rest.substr(0, 1));
+            return finding(at, 2, Misread::Special, rest.substr(0, 1));
         } else if (c == '"' && place != Place::Text) {
-            return finding(Misread::Special);
+            return finding(at, 1, Misread::Special);
         }
     }
-    return {};
+    return std::nullopt;
+}
+
+// Whether text starts, after blanks, as a comment of the languages authors keep their
+// data beside: HTML, C++, shells and scripts, INI files, batch files.
+bool startsAsComment(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    text.remove_prefix(first);
+    if (text.starts_with("#") || text.starts_with(";") || text.starts_with("//") ||
+        text.starts_with("<!--")) {
+        return true;
+    }
+    return text.size() >= 3 && (text[0] == 'r' || text[0] == 'R') &&
+           (text[1] == 'e' || text[1] == 'E') && (text[2] == 'm' || text[2] == 'M') &&
+           (text.size() == 3 || text[3] == ' ' || text[3] == '\t');
+}
+
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The bytes of a header or footer line outside HTML comments, which may run on from
+// line to line as inComment tells.
+std::string outsideComments(std::string_view line, bool& inComment) {
+    std::string shown;
+    for (std::size_t at = 0; at < line.size();) {
+        if (inComment) {
+            const std::size_t end = line.find("-->", at);
+            if (end == std::string_view::npos) {
+                break;
+            }
+            inComment = false;
+            at = end + 3;
+        } else {
+            const std::size_t start = line.find("<!--", at);
+            shown.append(line.substr(at, start == std::string_view::npos ? start : start - at));
+            if (start == std::string_view::npos) {
+                break;
+            }
+            inComment = true;
+            at = start + 4;
+        }
+    }
+    return shown;
+}
+
+// The 1-based column where piece starts in text, when it views text; otherwise
+// fallback.
+std::size_t columnOf(std::string_view text, std::string_view piece, std::size_t fallback) {
+    const auto* const from = text.data();
+    const auto* const at = piece.data();
+    if (at != nullptr && from != nullptr && at >= from && at + piece.size() <= from + text.size()) {
+        return static_cast<std::size_t>(at - from) + 1;
+    }
+    return fallback;
 }
 
 // Where each '<' of text stands, and each marker, in order; returns which markers there
@@ -157,11 +246,10 @@ bool sameEntry(const LineParts& a, const LineParts& b) {
 
 DataChecker::DataChecker(const CheckedPage& page, Report report)
     : page_(page), report_(std::move(report)), language_(UserLanguage()) {
+    // The whole header: a browser looks for a charset through all of the page's head,
+    // which the list's <UL> ends at the latest.
     for (const std::string_view line : page_.header) {
         prefix_.append(line).append("\r\n");
-        if (prefix_.size() >= kCharsetPrescanBytes) {
-            break;
-        }
     }
     prefix_.append("<UL>\r\n");
     if (prefix_.size() >= kCharsetPrescanBytes) {
@@ -169,58 +257,93 @@ DataChecker::DataChecker(const CheckedPage& page, Report report)
     }
 }
 
-std::string DataChecker::encodingFinding(Msg what, std::string_view number,
-                                         std::string_view bytes) const {
+void DataChecker::start(std::string_view bytes) {
+    // A byte-order mark, or text of ASCII characters with a NUL before or after each.
+    bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+    const std::size_t pairs = std::min<std::size_t>(bytes.size(), 64) / 2;
+    if (!utf16 && pairs >= 2) {
+        for (const std::size_t zero : {0, 1}) {
+            bool all = true;
+            for (std::size_t i = 0; i < pairs && all; ++i) {
+                all = bytes[2 * i + zero] == '\0' && bytes[2 * i + 1 - zero] != '\0';
+            }
+            utf16 = utf16 || all;
+        }
+    }
+    if (utf16) {
+        utf16_ = true;
+        const std::string message = Text(Msg::CheckUtf16Data, language_);
+        report_({Rule::Utf16Data, message, 1, 1, 1});
+    }
+}
+
+std::optional<DataChecker::EncodingFinding>
+DataChecker::encodingFinding(Msg what, std::string_view number, std::string_view bytes) const {
     const Utf8Reading reading = ReadAsUtf8(bytes);
     const PageEncoding& encoding = *encoding_;
     auto about = [&] { return Text(what, language_, {number}); };
     switch (encoding.kind) {
     case EncodingKind::Utf8:
         if (reading.valid()) {
-            return {};
+            return std::nullopt;
         }
         if (encoding.source == PageEncoding::Source::ByteOrderMark) {
-            return Text(Msg::CheckNotUtf8UnderByteOrderMark, language_,
-                        {about(), hexByte(bytes[reading.firstInvalid])});
+            return EncodingFinding{Rule::NotUtf8,
+                                   Text(Msg::CheckNotUtf8UnderByteOrderMark, language_,
+                                        {about(), hexByte(bytes[reading.firstInvalid])}),
+                                   reading.firstInvalid, 1};
         }
-        return Text(Msg::CheckNotUtf8UnderCharset, language_,
-                    {about(), hexByte(bytes[reading.firstInvalid]), encoding.name, encoding.label});
+        return EncodingFinding{
+            Rule::NotUtf8,
+            Text(Msg::CheckNotUtf8UnderCharset, language_,
+                 {about(), hexByte(bytes[reading.firstInvalid]), encoding.name, encoding.label}),
+            reading.firstInvalid, 1};
     case EncodingKind::Windows1252:
     case EncodingKind::OtherLegacy:
         if (!reading.multibyte) {
-            return {};
+            return std::nullopt;
         }
         if (encoding.source == PageEncoding::Source::Default) {
             // Served without a charset, as from many servers.
-            return Text(Msg::CheckUtf8WithoutCharset, language_, {about()});
+            return EncodingFinding{Rule::Utf8WithoutCharset,
+                                   Text(Msg::CheckUtf8WithoutCharset, language_, {about()}), 0,
+                                   bytes.size()};
         }
-        return Text(Msg::CheckUtf8UnderCharset, language_,
-                    {about(), encoding.name, encoding.label});
+        return EncodingFinding{
+            Rule::Utf8UnderCharset,
+            Text(Msg::CheckUtf8UnderCharset, language_, {about(), encoding.name, encoding.label}),
+            0, bytes.size()};
     case EncodingKind::Replacement:
     case EncodingKind::Utf16:
         break; // the page as a whole is reported
     }
-    return {};
+    return std::nullopt;
 }
 
 void DataChecker::decide() {
     encoding_ = SniffPageEncoding(prefix_);
     prefix_ = std::string();
     switch (encoding_->kind) {
-    case EncodingKind::Replacement:
-        report_(0, Text(Msg::CheckRefusedCharset, language_, {encoding_->label}));
+    case EncodingKind::Replacement: {
+        const std::string message = Text(Msg::CheckRefusedCharset, language_, {encoding_->label});
+        report_({Rule::RefusedCharset, message, 0, 0, 0});
         break;
-    case EncodingKind::Utf16:
-        report_(0, Text(Msg::CheckUtf16ByteOrderMark, language_));
+    }
+    case EncodingKind::Utf16: {
+        const std::string message = Text(Msg::CheckUtf16ByteOrderMark, language_);
+        report_({Rule::Utf16ByteOrderMark, message, 0, 0, 0});
         break;
+    }
     default:
         for (const auto& [about, lines] : {std::pair{Msg::CheckAboutHeaderLine, &page_.header},
                                            std::pair{Msg::CheckAboutFooterLine, &page_.footer}}) {
             std::size_t number = 0;
+            bool inComment = false;
             for (const std::string_view line : *lines) {
-                const std::string found = encodingFinding(about, std::to_string(++number), line);
-                if (!found.empty()) {
-                    report_(0, found);
+                // A comment shows nothing, whatever its bytes.
+                const std::string shown = outsideComments(line, inComment);
+                if (const auto found = encodingFinding(about, std::to_string(++number), shown)) {
+                    report_({found->rule, found->message, 0, 0, 0});
                 }
             }
         }
@@ -228,35 +351,72 @@ void DataChecker::decide() {
     }
     for (const Held& held : held_) {
         std::vector<Piece> pieces;
-        for (const auto& [name, bytes] : held.pieces) {
-            pieces.push_back({name, bytes});
+        for (const auto& [piece, bytes] : held.pieces) {
+            pieces.push_back({piece.name, bytes, piece.column});
         }
         report(held.line, held.findings, pieces);
     }
     held_ = std::vector<Held>();
 }
 
-void DataChecker::report(std::size_t line, const std::vector<std::string>& findings,
+void DataChecker::report(std::size_t line, const std::vector<Pending>& findings,
                          const std::vector<Piece>& pieces) {
-    for (const std::string& finding : findings) {
-        report_(line, finding);
+    for (const Pending& finding : findings) {
+        report_({finding.rule, finding.message, line, finding.column, finding.endColumn});
     }
     for (const Piece& piece : pieces) {
-        if (const std::string found = encodingFinding(piece.name, {}, piece.bytes);
-            !found.empty()) {
-            report_(line, found);
+        if (const auto found = encodingFinding(piece.name, {}, piece.bytes)) {
+            // The frame name stands in no data line: the finding points at the line's start.
+            const std::size_t column = piece.column == 0 ? 1 : piece.column + found->offset;
+            report_({found->rule, found->message, line, column,
+                     piece.column == 0 ? 1 : column + found->length});
         }
     }
+}
+
+void DataChecker::menuEnd(std::size_t depth) {
+    maybeHeadings_.resize(std::max(maybeHeadings_.size(), depth + 1));
+    const MaybeHeading menu = maybeHeadings_[depth];
+    maybeHeadings_.resize(depth);
+    const bool hadEntries = menu.line != 0 && entries_ > menu.entriesBefore;
+    std::pair<std::size_t, std::size_t> pairing{menu.line, lineNumber_};
+    if (depth > 0) {
+        // Whether it was meant as a heading shows only when a </MENU> is left over.
+        if (hadEntries) {
+            // Only the latest few are kept, so that a long file costs no memory for them.
+            constexpr std::size_t kKept = 4096;
+            if (suspects_.size() == kKept) {
+                suspects_.erase(suspects_.begin());
+            }
+            suspects_.push_back(pairing);
+        }
+        return;
+    }
+    if (!hadEntries) {
+        if (suspects_.empty()) {
+            return;
+        }
+        pairing = suspects_.back();
+        suspects_.pop_back();
+    }
+    const std::string message =
+        Text(Msg::CheckMenuWithAddressHasEntries, language_, {std::to_string(pairing.second)});
+    report_({Rule::MenuWithAddressHasEntries, message, pairing.first, 1, 1});
 }
 
 void DataChecker::line(std::string_view text) {
     ++lineNumber_;
     // Kept from line to line, so that a line without findings allocates nothing.
-    std::vector<std::string>& findings = findings_;
+    std::vector<Pending>& findings = findings_;
     std::vector<Piece>& pieces = pieces_;
     findings.clear();
     pieces.clear();
-    auto finding = [&](std::string message) { findings.push_back(std::move(message)); };
+    const std::size_t wholeEnd = text.size() + 1;
+    auto finding = [&](Rule rule, std::string message, std::size_t column = 1,
+                       std::size_t endColumn = 0) {
+        findings.push_back(
+            {rule, column, endColumn == 0 ? wholeEnd : endColumn, std::move(message)});
+    };
 
     // Each line is judged by what the page gets for it.
     // The line's masks serve both its reading and the search for its markers.
@@ -264,71 +424,213 @@ void DataChecker::line(std::string_view text) {
     const LineParts parts = ParseDataLine(classified, scratch_);
     const std::vector<std::size_t>& markers = markers_;
     const unsigned kinds = findMarkers(classified, openings_, markers_);
-    // What stands before the marker only matters where it changes the entry.
+    const std::size_t markerColumn = markers.empty() ? 1 : markers.front() + 1;
+    // An entry that its author commented out still converts.
+    const bool commentedOut =
+        !markers.empty() && markers.front() > 0 && startsAsComment(text.substr(0, markers.front()));
+    if (commentedOut) {
+        finding(Rule::CommentedOutEntry, Text(Msg::CheckCommentedOutEntry, language_));
+    }
     if (!markers.empty() && markers.front() > 0 &&
         !sameEntry(parts, ParseDataLine(text.substr(markers.front()), fromMarker_))) {
-        finding(Text(Msg::CheckTextBeforeMarker, language_));
+        // What stands before the marker only matters where it changes the entry; a
+        // commented-out entry is to go, not to start its line.
+        finding(Rule::TextBeforeMarker,
+                Text(commentedOut ? Msg::CheckCommentChangesEntry : Msg::CheckTextBeforeMarker,
+                     language_),
+                1, markerColumn);
     }
     const bool emptyBranch = (kinds & kMenuMarker) != 0 && (kinds & kMenuEndMarker) != 0;
     if (emptyBranch) {
-        finding(Text(Msg::CheckHeadingAndEndOnOneLine, language_));
+        finding(Rule::HeadingAndEndOnOneLine, Text(Msg::CheckHeadingAndEndOnOneLine, language_));
     } else if (markers.size() > 1) {
-        finding(Text(Msg::CheckMarkersOnOneLine, language_));
+        finding(Rule::MarkersOnOneLine, Text(Msg::CheckMarkersOnOneLine, language_));
     }
     const std::string_view wrongCase = wrongCaseMarker(text, openings_);
     if (!wrongCase.empty()) {
-        finding(Text(Msg::CheckMarkerInWrongCase, language_, {wrongCase}));
+        const std::size_t at = columnOf(text, wrongCase, 1);
+        finding(Rule::MarkerInWrongCase, Text(Msg::CheckMarkerInWrongCase, language_, {wrongCase}),
+                at, at + wrongCase.size());
     }
-    auto label = [&] {
-        if (std::string misread = misreading(parts.label, Place::Text, language_);
-            !misread.empty()) {
-            finding(std::move(misread));
+    // A piece that the converter put together in its own buffer stands where its line's
+    // separators put it, for a line of one marker.
+    // A piece that the converter put together in its own buffer stands where its line's
+    // separators put it, for a line of one marker.
+    const bool show = (kinds & kShowMarker) != 0;
+    auto columnOfPiece = [&](std::string_view piece, char after) {
+        if (const std::size_t column = columnOf(text, piece, 0); column != 0) {
+            return column;
         }
-        pieces.push_back({Msg::CheckAboutLabel, parts.label});
+        const std::size_t separator = text.find(after);
+        const std::size_t at = separator == std::string_view::npos ? 0 : separator + 1;
+        return text.substr(at).starts_with(piece) ? at + 1 : markerColumn;
+    };
+    const std::size_t labelColumn = columnOfPiece(parts.label, show ? '|' : ' ');
+    const std::size_t addressColumn = columnOfPiece(parts.address, show ? '=' : '|');
+    auto misread = [&](std::string_view piece, Place place, std::size_t column) {
+        if (auto found = misreading(piece, place, language_)) {
+            const std::size_t at = column == 0 ? 1 : column + found->offset;
+            finding(found->rule, std::move(found->message), at,
+                    column == 0 ? 1 : at + found->length);
+        }
+    };
+    auto label = [&] {
+        misread(parts.label, Place::Text, labelColumn);
+        pieces.push_back({Msg::CheckAboutLabel, parts.label, labelColumn});
+    };
+    // The losses that the line alone shows, for a line of one marker.
+    auto losses = [&] {
+        if (commentedOut || markers.size() != 1) {
+            return;
+        }
+        constexpr std::size_t npos = std::string_view::npos;
+        // Most lines need no search: their label ends at the separator before the address
+        // (item and menu) or at the line's last '>' (show), and their address at the line's
+        // closing "|>".
+        const std::size_t labelEnd = labelColumn + parts.label.size();
+        const std::size_t addressAt = addressColumn;
+        if (!parts.label.empty()) {
+            if (kinds == kShowMarker ? labelEnd == text.size()
+                                     : addressAt == labelEnd + 2 &&
+                                           addressAt + parts.address.size() + 1 == text.size() &&
+                                           text.back() == '>' && text[labelEnd - 1] == ',') {
+                return;
+            }
+        }
+        if (kinds == kShowMarker) {
+            const std::size_t bar = text.find('|');
+            const std::size_t end = bar == npos ? npos : text.find('>', bar);
+            // Most lines end at the label's '>'.
+            if (end == npos || end + 1 == text.size()) {
+                return;
+            }
+            const std::size_t last = text.rfind('>');
+            if (last > end && text.substr(end, last - end).find('<') == npos) {
+                finding(Rule::ShowLabelCutAtGreater,
+                        Text(Msg::CheckShowLabelCutAtGreater, language_,
+                             {parts.label, text.substr(end, last - end)}),
+                        end + 1, last + 1);
+            }
+            return;
+        }
+        if ((kinds & (kItemMarker | kMenuMarker)) == 0) {
+            return;
+        }
+        const std::size_t comma = text.find(',');
+        const std::size_t bar = text.find('|');
+        if (comma == npos || bar == npos) {
+            return; // an entry without a label or an address, which is told otherwise
+        }
+        // Most lines have their first bar right after their first comma: nothing is lost
+        // between them, and the bar is not in the label.
+        if (bar != comma + 1) {
+            const std::size_t blank = text.find(' ');
+            const std::size_t labelStart = blank == npos ? 0 : blank + 1;
+            // Where the comma comes before the label's start, there is no label, which is
+            // told otherwise.
+            if (comma >= labelStart && bar >= labelStart && bar < comma) {
+                finding(Rule::BarInLabel, Text(Msg::CheckBarInLabel, language_, {parts.address}),
+                        bar + 1, bar + 2);
+                return;
+            }
+            std::string_view dropped = trimmed(text.substr(comma + 1, bar - comma - 1));
+            if (dropped.ends_with(',')) {
+                dropped = trimmed(dropped.substr(0, dropped.size() - 1));
+            }
+            if (comma >= labelStart && !dropped.empty() && !parts.label.empty()) {
+                finding(Rule::LabelCutAtComma,
+                        Text(Msg::CheckLabelCutAtComma, language_, {parts.label, dropped}),
+                        comma + 1, bar + 1);
+            }
+        }
+        const std::size_t second = text.find('|', bar + 1);
+        // Most lines end with the '>' right after the address.
+        if (second == npos || (second + 2 == text.size() && text.back() == '>')) {
+            return;
+        }
+        std::string_view rest = trimmed(text.substr(second + 1));
+        // What follows the entry's closing '>' stands outside it, as a comment does.
+        if (!rest.starts_with('>')) {
+            if (rest.ends_with('>')) {
+                rest = trimmed(rest.substr(0, rest.size() - 1));
+            }
+            if (!rest.empty()) {
+                const std::size_t at = columnOf(text, rest, second + 2);
+                finding(Rule::TextAfterAddress, Text(Msg::CheckTextAfterAddress, language_, {rest}),
+                        at, at + rest.size());
+            }
+        }
     };
     switch (parts.form) {
     case LineForm::None:
-        if (!text.empty() && wrongCase.empty()) {
-            finding(Text(Msg::CheckNoMarker, language_));
+        if (!wrongCase.empty() || text.empty()) {
+            break;
+        }
+        if (text.find_first_not_of(" \t\x1A") == std::string_view::npos) {
+            if (text.find('\x1A') != std::string_view::npos) {
+                finding(Rule::EndOfFileMark, Text(Msg::CheckEndOfFileMark, language_));
+            } else {
+                finding(Rule::BlankLine, Text(Msg::CheckBlankLine, language_));
+            }
+        } else if (startsAsComment(text)) {
+            finding(Rule::CommentLine, Text(Msg::CheckCommentLine, language_));
+        } else {
+            finding(Rule::NoMarker, Text(Msg::CheckNoMarker, language_));
         }
         break;
     case LineForm::MenuEnd:
+        menuEnd(openHeadings_.size());
         if (openHeadings_.empty()) {
-            finding(Text(Msg::CheckEndClosesNothing, language_));
+            finding(Rule::EndClosesNothing, Text(Msg::CheckEndClosesNothing, language_),
+                    markerColumn, markerColumn + 7);
         } else {
             openHeadings_.pop_back();
         }
         break;
     case LineForm::Heading:
+        ++entries_;
         openHeadings_.push_back(lineNumber_);
         label();
+        losses();
         break;
     case LineForm::Item:
     case LineForm::LargeItem: {
-        label();
-        if (std::string misread = misreading(parts.address, Place::Address, language_);
-            !misread.empty()) {
-            finding(std::move(misread));
+        ++entries_;
+        if (parts.form == LineForm::LargeItem && kinds == kMenuMarker) {
+            const std::size_t depth = openHeadings_.size();
+            maybeHeadings_.resize(std::max(maybeHeadings_.size(), depth + 1));
+            maybeHeadings_[depth] = {lineNumber_, entries_};
         }
-        pieces.push_back({Msg::CheckAboutAddress, parts.address});
+        label();
+        misread(parts.address, Place::Address, addressColumn);
+        pieces.push_back({Msg::CheckAboutAddress, parts.address, addressColumn});
         // The frame name stands in every link; it is judged where it first does.
         if (page_.frame && !targetSeen_) {
             targetSeen_ = true;
-            if (std::string misread = misreading(*page_.frame, Place::Target, language_);
-                !misread.empty()) {
-                finding(std::move(misread));
-            }
-            pieces.push_back({Msg::CheckAboutTarget, *page_.frame});
+            misread(*page_.frame, Place::Target, 0);
+            pieces.push_back({Msg::CheckAboutTarget, *page_.frame, 0});
         }
-        const bool show = (kinds & kShowMarker) != 0;
+        if (commentedOut) {
+            break;
+        }
         if (parts.address.empty()) {
-            finding(Text(show ? Msg::CheckNoShowAddress : Msg::CheckNoAddress, language_));
+            finding(Rule::NoAddress,
+                    Text(show ? Msg::CheckNoShowAddress : Msg::CheckNoAddress, language_),
+                    markerColumn);
         }
         if (parts.label.empty()) {
-            finding(Text(show ? Msg::CheckNoShowLabel : Msg::CheckNoLabel, language_));
+            finding(Rule::NoLabel,
+                    Text(show ? Msg::CheckNoShowLabel : Msg::CheckNoLabel, language_),
+                    markerColumn);
         }
+        losses();
         break;
     }
+    }
+    if (utf16_) {
+        // The data is read otherwise than it is: the file as a whole is reported.
+        findings.clear();
+        pieces.clear();
     }
 
     if (encoding_) {
@@ -346,15 +648,19 @@ void DataChecker::line(std::string_view text) {
     } else if (!findings.empty() || !pieces.empty()) {
         Held held{lineNumber_, findings, {}};
         for (const Piece& piece : pieces) {
-            held.pieces.emplace_back(piece.name, piece.bytes);
+            held.pieces.emplace_back(piece, std::string(piece.bytes));
         }
         held_.push_back(std::move(held));
     }
 }
 
 void DataChecker::nul(std::size_t line, std::uint64_t ignoredBytes) {
-    std::vector<std::string> findings{
-        Text(Msg::CheckNulEndsData, language_, {std::to_string(ignoredBytes)})};
+    if (utf16_) {
+        return; // the UTF-16 finding says why
+    }
+    std::vector<Pending> findings{
+        {Rule::NulEndsData, 1, 1,
+         Text(Msg::CheckNulEndsData, language_, {std::to_string(ignoredBytes)})}};
     if (encoding_) {
         report(line, findings, {});
     } else {
@@ -373,10 +679,65 @@ void DataChecker::finish() {
         }
         decide();
     }
+    const std::string message = Text(Msg::CheckHeadingNeverClosed, language_);
     for (std::size_t line : openHeadings_) {
-        report_(line, Text(Msg::CheckHeadingNeverClosed, language_));
+        report_({Rule::HeadingNeverClosed, message, line, 1, 1});
     }
     openHeadings_.clear();
+}
+
+namespace {
+
+// The data as the checker reads it: tells it of the file's first bytes and of a NUL byte,
+// which ends the text, with what follows it.
+class CheckedSource {
+  public:
+    CheckedSource(InputFile& data, DataChecker& checker, const std::function<void()>& beforeRead)
+        : data_(data), checker_(checker), beforeRead_(beforeRead) {}
+    std::size_t read(char* buffer, std::size_t size) {
+        beforeRead_();
+        const std::size_t n = data_.read(buffer, size);
+        if (first_) {
+            first_ = false;
+            checker_.start(std::string_view(buffer, n));
+        }
+        if (const std::size_t p = nulFound_ ? n : FindNul(BestScanLevel(), buffer, n); p < n) {
+            nulFound_ = true;
+            const char before = p > 0 ? buffer[p - 1] : last_;
+            nulStartsLine_ = before == '\n' || before == '\r';
+            ignored_ = n - p - 1;
+        }
+        if (n > 0) {
+            last_ = buffer[n - 1];
+        }
+        return n;
+    }
+    // Tells the checker of a NUL, once the lines before it were fed.
+    void reportNul() {
+        if (nulFound_) {
+            ignored_ += SkipToEnd(data_);
+            checker_.nul(checker_.lines() + (nulStartsLine_ ? 1 : 0), ignored_);
+        }
+    }
+
+  private:
+    InputFile& data_;
+    DataChecker& checker_;
+    const std::function<void()>& beforeRead_;
+    bool first_ = true;
+    bool nulFound_ = false;
+    bool nulStartsLine_ = false; // nothing of its line comes before it
+    std::uint64_t ignored_ = 0;  // bytes after the NUL
+    char last_ = '\n';
+};
+
+} // namespace
+
+void CheckData(InputFile& file, DataChecker& checker, const std::function<void()>& beforeRead) {
+    CheckedSource source(file, checker, beforeRead);
+    ReadLines(source, [&](std::string_view line) { checker.line(line); });
+    source.reportNul();
+    checker.finish();
 }
 
 } // namespace tarvanel

@@ -3,6 +3,8 @@
 // such as lines that match no marker or branches that are never closed.
 #pragma once
 
+#include "check_rules.h"
+#include "file_io.h"
 #include "line_converter.h"
 #include "line_list.h"
 #include "messages.h"
@@ -26,15 +28,26 @@ struct CheckedPage {
     std::optional<std::string_view> frame; // set: every link gets this target frame
 };
 
-// Each finding is handed over with its 1-based line number, 0 for one about the page as
-// a whole (its header, footer or encoding). A line's findings are handed over once the
+// One finding: its rule, its text, and the bytes of its line it is about.
+struct Finding {
+    Rule rule;
+    std::string_view message;
+    std::size_t line;      // 1-based; 0 for the page as a whole (its header, footer or encoding)
+    std::size_t column;    // 1-based byte column of the piece's first byte; 0 with line 0
+    std::size_t endColumn; // the column just after the piece; column itself for a point
+};
+
+// Each finding is handed over as it is made. A line's findings are handed over once the
 // page's encoding is known, which takes the page's first kCharsetPrescanBytes, so that
 // a file with many findings costs no memory for them.
 class DataChecker {
   public:
-    using Report = std::function<void(std::size_t line, std::string_view message)>;
+    using Report = std::function<void(const Finding& finding)>;
     DataChecker(const CheckedPage& page, Report report);
 
+    // The data file's first bytes (any number), before its first line: they tell a file
+    // saved as UTF-16.
+    void start(std::string_view firstBytes);
     // Feed every line of the file in order.
     void line(std::string_view text);
     // Reports a NUL byte on line (1-based) that ends the text, and how many bytes
@@ -50,26 +63,58 @@ class DataChecker {
     struct Piece {
         Msg name; // what a finding about it calls it
         std::string_view bytes;
+        std::size_t column; // where it starts in its line; 0 for the frame name
+    };
+    // A finding of a line as it is made, before it is handed over.
+    struct Pending {
+        Rule rule;
+        std::size_t column;
+        std::size_t endColumn;
+        std::string message;
     };
     // A line's findings while the page's encoding is not yet known, with its own copy of
     // its pieces.
     struct Held {
         std::size_t line;
-        std::vector<std::string> findings;
-        std::vector<std::pair<Msg, std::string>> pieces;
+        std::vector<Pending> findings;
+        std::vector<std::pair<Piece, std::string>> pieces;
+    };
+    // The finding about an encoding, where its piece's bytes show otherwise.
+    struct EncodingFinding {
+        Rule rule;
+        std::string message;
+        std::size_t offset; // of its first byte that shows otherwise in the piece
+        std::size_t length;
     };
     void decide();
-    void report(std::size_t line, const std::vector<std::string>& findings,
+    void report(std::size_t line, const std::vector<Pending>& findings,
                 const std::vector<Piece>& pieces);
     // The finding about bytes of what (a text of the table, with number where it takes
-    // one) under the page's encoding; empty when browsers show them as they are.
-    std::string encodingFinding(Msg what, std::string_view number, std::string_view bytes) const;
+    // one) under the page's encoding; none when browsers show them as they are.
+    std::optional<EncodingFinding> encodingFinding(Msg what, std::string_view number,
+                                                   std::string_view bytes) const;
+    // Judges which menus with an address were meant as headings, at a </MENU> with depth
+    // open headings before it.
+    void menuEnd(std::size_t depth);
 
     const CheckedPage& page_;
     Report report_;
     Language language_; // of the findings
     std::size_t lineNumber_ = 0;
     std::vector<std::size_t> openHeadings_;
+    // A menu with an address, the last at its depth of open headings, that a </MENU> at
+    // that depth would close if it were a heading: its line, and how many entries came
+    // before it.
+    struct MaybeHeading {
+        std::size_t line = 0;
+        std::size_t entriesBefore = 0;
+    };
+    std::vector<MaybeHeading> maybeHeadings_; // by depth; line 0 where there is none
+    // Such menus with entries whose </MENU> closed the enclosing heading instead: the
+    // menu's line and the </MENU>'s, the latest last, for a </MENU> that closes nothing.
+    std::vector<std::pair<std::size_t, std::size_t>> suspects_;
+    std::size_t entries_ = 0;
+    bool utf16_ = false; // the data is UTF-16: its lines say nothing of their own
     ConvertScratch scratch_;
     ConvertScratch fromMarker_;
     bool targetSeen_ = false; // the first link, which carries the target, was checked
@@ -77,10 +122,15 @@ class DataChecker {
     std::string prefix_;
     std::optional<PageEncoding> encoding_;
     std::vector<Held> held_;
-    std::vector<std::string> findings_; // the line's, while it is judged
+    std::vector<Pending> findings_; // the line's, while it is judged
     std::vector<Piece> pieces_;
     std::vector<std::size_t> openings_; // where the line's '<' stand
     std::vector<std::size_t> markers_;  // where its markers stand
 };
+
+// Checks the data in file, line by line as the page reads it, with checker; calls
+// beforeRead before every read of it, so that findings so far can be shown. A NUL byte,
+// which ends the text, is reported with what follows it. Throws FileError as reading does.
+void CheckData(InputFile& file, DataChecker& checker, const std::function<void()>& beforeRead);
 
 } // namespace tarvanel

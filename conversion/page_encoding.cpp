@@ -248,6 +248,99 @@ std::optional<Declared> prescan(std::string_view bytes) {
     return std::nullopt;
 }
 
+// Where the raw text of an element that holds it ends: after "</name", any case, as a
+// browser's tokenizer finds the end of a title, script or style; npos when it does not.
+std::size_t rawTextEnd(std::string_view bytes, std::size_t from, std::string_view name) {
+    for (std::size_t at = bytes.find("</", from); at != std::string_view::npos;
+         at = bytes.find("</", at + 2)) {
+        const std::string_view rest = bytes.substr(at + 2);
+        if (rest.size() > name.size() &&
+            std::equal(name.begin(), name.end(), rest.begin(),
+                       [](char a, char b) { return a == asciiLower(b); }) &&
+            (isSpace(rest[name.size()]) || rest[name.size()] == '>' || rest[name.size()] == '/')) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Chromium's look for a meta charset past the prescan: tag by tag while the page is in
+// its head, where the tags are the head's own (a title, a script, a style, a link, a
+// meta, an object, a base, a noscript, and the start of html and head), and for at
+// least the page's first kCharsetPrescanBytes, so that a meta after a long comment in
+// the head still counts.
+std::optional<Declared> headScan(std::string_view bytes) {
+    bool inHead = true;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        if (!inHead && at >= kCharsetPrescanBytes) {
+            return std::nullopt;
+        }
+        if (bytes[at] != '<') {
+            continue;
+        }
+        const std::string_view rest = bytes.substr(at);
+        if (rest.starts_with("<!--")) {
+            // As the tokenizer ends "<!-->" and "<!--->" at once.
+            const std::size_t end = bytes.find("-->", at + 2);
+            if (end == std::string_view::npos) {
+                return std::nullopt;
+            }
+            at = end + 2;
+            continue;
+        }
+        const bool end = rest.size() >= 2 && rest[1] == '/';
+        const std::size_t nameAt = at + (end ? 2 : 1);
+        if (nameAt >= bytes.size() || !isAsciiAlpha(bytes[nameAt])) {
+            if (rest.size() >= 2 && (rest[1] == '!' || rest[1] == '?' || end)) {
+                const std::size_t close = bytes.find('>', at + 2);
+                if (close == std::string_view::npos) {
+                    return std::nullopt;
+                }
+                at = close;
+            }
+            continue;
+        }
+        std::size_t p = nameAt;
+        std::string name;
+        while (p < bytes.size() && !isSpace(bytes[p]) && bytes[p] != '>' && bytes[p] != '/') {
+            name += asciiLower(bytes[p++]);
+        }
+        AttributeReader reader(bytes, p);
+        if (!end && name == "meta") {
+            bool endReached = false;
+            if (auto declared = metaCharset(reader, endReached)) {
+                return declared;
+            }
+            if (endReached) {
+                return std::nullopt;
+            }
+        } else {
+            while (reader.next()) {
+            }
+            if (reader.atEnd()) {
+                return std::nullopt;
+            }
+        }
+        at = reader.position();
+        constexpr std::string_view kHeads[] = {"script", "noscript", "style", "link",
+                                               "meta",   "object",   "title", "base"};
+        const bool ofHead =
+            std::find(std::begin(kHeads), std::end(kHeads), name) != std::end(kHeads) ||
+            (!end && (name == "html" || name == "head"));
+        inHead = inHead && ofHead;
+        // What a title, script or style holds is text, not tags.
+        if (!end && (name == "title" || name == "script" || name == "style" || name == "textarea" ||
+                     name == "noscript")) {
+            const std::size_t close = rawTextEnd(bytes, at, name);
+            if (close == std::string_view::npos) {
+                return std::nullopt;
+            }
+            at = close - 1;
+        }
+    }
+    return std::nullopt;
+}
+
 EncodingKind kindOf(std::string_view name) {
     if (name == "utf-8") {
         return EncodingKind::Utf8;
@@ -293,7 +386,11 @@ PageEncoding SniffPageEncoding(std::string_view firstBytes) {
                 {},
                 Source::ByteOrderMark};
     }
-    if (auto declared = prescan(firstBytes.substr(0, kCharsetPrescanBytes))) {
+    auto declared = prescan(firstBytes.substr(0, kCharsetPrescanBytes));
+    if (!declared) {
+        declared = headScan(firstBytes);
+    }
+    if (declared) {
         // A page that reached a byte-oriented prescan is not UTF-16, whatever it says.
         std::string_view name = declared->encoding;
         if (name == "utf-16be" || name == "utf-16le") {

@@ -31,8 +31,10 @@ struct PageEncoding {
 std::string_view EncodingForLabel(std::string_view label);
 
 // The encoding of a page served without a charset, from its first bytes: a byte-order
-// mark, else a <meta> charset found by the prescan of the first kCharsetPrescanBytes,
-// else Windows-1252.
+// mark, else a <meta> charset found by the prescan of the first kCharsetPrescanBytes, or
+// later in the page's head as Chromium finds it, else Windows-1252. firstBytes holds the
+// page up to its head's end and at least its first kCharsetPrescanBytes where it has as
+// many.
 PageEncoding SniffPageEncoding(std::string_view firstBytes);
 
 // What a WHATWG UTF-8 decoder makes of bytes: whether they hold a character of more

@@ -20,7 +20,7 @@ _veskadel_cli() {
                 COMPREPLY=($(compgen -f -- "$cur"))
                 return
                 ;;
-            -t|--target|-H|--header|-F|--footer|-s|--settings|--page|--open|--encoding)
+            -t|--target|-H|--header|-F|--footer|-s|--settings|--page|--open|--encoding|--format|--ignore|--select|--fail-on|--explain)
                 ((i++))
                 [[ ${COMP_WORDS[i]} == = ]] && ((i++))
                 ;;
@@ -28,7 +28,15 @@ _veskadel_cli() {
         ((i++))
     done
     case $prev in
-        -t|--target)
+        -t|--target|--ignore|--select|--explain)
+            return
+            ;;
+        --format)
+            COMPREPLY=($(compgen -W 'gcc json sarif github' -- "$cur"))
+            return
+            ;;
+        --fail-on)
+            COMPREPLY=($(compgen -W 'error warning note never' -- "$cur"))
             return
             ;;
         -H|--header|-F|--footer)
@@ -56,7 +64,8 @@ _veskadel_cli() {
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-t --target= -H --header= -F --footer= -s --settings=
             -n --no-settings -c --check -v --verbose -h --help -V --version --page= --open=
-            --open-all --encoding= --' -- "$cur"))
+            --open-all --encoding= --format= --ignore= --select= --fail-on= --explain=
+            --checked --' -- "$cur"))
         [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2> /dev/null
         return
     fi

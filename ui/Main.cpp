@@ -280,7 +280,7 @@ void TForm1::showOutcome(const RunOutcome& outcome) {
         dialogs_->showError(this, outcome.text);
         break;
     case RunOutcome::Kind::Information:
-        dialogs_->showInformation(this, outcome.text);
+        dialogs_->showInformation(this, outcome.text, outcome.details);
         break;
     case RunOutcome::Kind::Report:
         showReport(outcome.text, outcome.details);

@@ -96,8 +96,10 @@ void StandardDialogs::showError(QWidget* parent, const QString& text) {
     showMessage(parent, QMessageBox::Critical, WindowText(Msg::UiErrorCaption), text);
 }
 
-void StandardDialogs::showInformation(QWidget* parent, const QString& text) {
-    showMessage(parent, QMessageBox::Information, WindowText(Msg::UiInformationCaption), text);
+void StandardDialogs::showInformation(QWidget* parent, const QString& text,
+                                      const QString& details) {
+    showMessage(parent, QMessageBox::Information, WindowText(Msg::UiInformationCaption), text,
+                details);
 }
 
 void StandardDialogs::showExceptionReport(QWidget* parent, const QString& caption,

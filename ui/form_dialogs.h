@@ -15,9 +15,10 @@ class FormDialogs {
   public:
     virtual ~FormDialogs() = default;
     // Modal message boxes with a single OK button that Enter and Escape close, captioned
-    // Msg::UiErrorCaption and Msg::UiInformationCaption.
+    // Msg::UiErrorCaption and Msg::UiInformationCaption; details, where there are any,
+    // one click away.
     virtual void showError(QWidget* parent, const QString& text) = 0;
-    virtual void showInformation(QWidget* parent, const QString& text) = 0;
+    virtual void showInformation(QWidget* parent, const QString& text, const QString& details) = 0;
     // The report of a failure: the stop symbol, the application's title as caption, and
     // the system's reason, where there is one, as the detailed text.
     virtual void showExceptionReport(QWidget* parent, const QString& caption, const QString& text,
@@ -37,7 +38,7 @@ bool LoadPlatformTexts(QCoreApplication& application);
 class StandardDialogs : public FormDialogs {
   public:
     void showError(QWidget* parent, const QString& text) override;
-    void showInformation(QWidget* parent, const QString& text) override;
+    void showInformation(QWidget* parent, const QString& text, const QString& details) override;
     void showExceptionReport(QWidget* parent, const QString& caption, const QString& text,
                              const QString& details) override;
     std::optional<QString> chooseDataFile(QWidget* parent, const QString& previous) override;

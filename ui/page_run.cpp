@@ -1,5 +1,6 @@
 #include "page_run.h"
 
+#include "created_details.h"
 #include "file_error.h"
 #include "messages.h"
 #include "page_builder.h"
@@ -99,7 +100,9 @@ RunOutcome PageRun::run(const RunInputs& inputs) {
     try {
         switch (BuildPage(request, watch_.get())) {
         case RunEnd::Created:
-            return {RunOutcome::Kind::Information, FromBytes(Text(Msg::HtmlCreated)), {}};
+            return {RunOutcome::Kind::Information, FromBytes(Text(Msg::HtmlCreated)),
+                    CreatedDetails(inputs.dataPath, inputs.header, inputs.footer,
+                                   inputs.withTarget ? std::optional(inputs.frame) : std::nullopt)};
         case RunEnd::PathsMissing:
             return {RunOutcome::Kind::Error, FromBytes(Text(Msg::PathsMissing)), {}};
         case RunEnd::Stopped:

@@ -22,6 +22,7 @@ import path from "node:path";
 import { TextDecoder } from "@exodus/bytes/encoding.js";
 import { parse } from "parse5";
 import sniffEncoding from "html-encoding-sniffer";
+import { labelToName } from "@exodus/bytes/encoding-lite.js";
 import { launchChromium, servePages } from "./chromium.mjs";
 
 const [cli] = process.argv.slice(2);
@@ -133,8 +134,14 @@ function pageFrame(g) {
   const title = proseOf(g);
   const bom = [bytes("\xef\xbb\xbf").toString("latin1"), "\xff\xfe", ""][g.int(12)] ?? "";
   const titleLine = g.int(4) === 0 ? `<TITLE>charset=utf-8 ${title}</TITLE>` : `<TITLE>${title}</TITLE>`;
-  const header = [`${bom}<HTML>`, "<HEAD>", ...(inFooter || !meta ? [] : [meta]), titleLine,
-                  "</HEAD>", "<BODY>"];
+  // A long comment in the head puts the meta past the prescan's first 1,024 bytes, where
+  // Chromium still finds it in the head, but not in the body.
+  const long = `<!-- ${"Navigation der Seite, mit langer Erkl\u00e4rung im Kopf. ".repeat(g.int(2) ? 25 : 40)}-->`;
+  const where = inFooter || !meta ? "none" : g.pick(["head", "head", "late", "late", "body", "after"]);
+  const header = [`${bom}<HTML>`, "<HEAD>", ...(where === "late" ? [long] : []),
+                  ...(where === "head" || where === "late" ? [meta] : []),
+                  ...(where === "after" ? [meta, long] : []), titleLine, "</HEAD>", "<BODY>",
+                  ...(where === "body" ? [long, meta] : [])];
   const footer = [...(g.int(2) ? [`<P>${proseOf(g)}</P>`] : []),
                   ...(inFooter && meta ? [meta] : []), "</BODY>", "</HTML>"];
   const frames = ["main", "_top", 'a"b', "&copy", "&#65;", utf8("ü"), "\xfc", "a<b>"];
@@ -335,8 +342,37 @@ function built(html) {
            title: title ? textOf(title) : null, footer };
 }
 
+// The charset of the first meta in the head of a page read as windows-1252, as a
+// browser's tree builder meets it and changes the encoding: where the prescan of the first
+// 1,024 bytes found none, Chromium's goes on through the head.
+function headCharset(page) {
+  const document = parse(new TextDecoder("windows-1252").decode(page));
+  const html = document.childNodes.find((n) => n.tagName === "html");
+  const head = html?.childNodes.find((n) => n.tagName === "head");
+  for (const node of head?.childNodes ?? []) {
+    if (node.tagName !== "meta") {
+      continue;
+    }
+    const attrs = Object.fromEntries(node.attrs.map((a) => [a.name, a.value]));
+    let label = attrs.charset;
+    if (label === undefined && attrs["http-equiv"]?.toLowerCase() === "content-type") {
+      label = /charset\s*=\s*["']?([^"';\s]*)/i.exec(attrs.content ?? "")?.[1];
+    }
+    const name = label === undefined ? null : labelToName(label);
+    if (name !== null) {
+      return { "UTF-16LE": "UTF-8", "UTF-16BE": "UTF-8", "x-user-defined": "windows-1252" }[name] ?? name;
+    }
+  }
+  return null;
+}
+
 function decodePage(page) {
-  const encoding = sniffEncoding(page, { defaultEncoding: "windows-1252" });
+  let encoding = sniffEncoding(page, { defaultEncoding: "windows-1252" });
+  // Told apart from a declared windows-1252: the default given is what comes back.
+  if (sniffEncoding(page, { defaultEncoding: "UTF-16BE" }) === "UTF-16BE" &&
+      !(page[0] === 0xfe && page[1] === 0xff)) {
+    encoding = headCharset(page) ?? encoding;
+  }
   const text = encoding === "replacement" ? (page.length ? "\ufffd" : "")
     : new TextDecoder(encoding).decode(page);
   return { encoding, text };
@@ -374,7 +410,8 @@ function judge(c, page) {
 // --- Running the converter -------------------------------------------------------------
 
 // Findings about what the browser shows; the others are about the data itself.
-const browserFinding = /: (label|address|target): |holds UTF-8 text|holds bytes that are not UTF-8|refuse to decode|UTF-16 byte-order mark|stands before the marker changes the entry/;
+// What --check says the browser shows otherwise: its errors.
+const browserFinding = /^[^\n]*?(:\d+:\d+)?: error: /;
 
 // Writes a group of cases that share one header, footer and frame name.
 function writeGroup(group, name) {

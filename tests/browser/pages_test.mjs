@@ -173,10 +173,11 @@ try {
         throw new Error(`${c.name}: ${cli} failed: ${converted.error ?? converted.stderr}`);
       }
       // A line that matches no marker is reported too, though the page only gets an empty
-      // line for it and the tree stays as it is; such findings are left out here.
+      // line for it and the tree stays as it is, and so are harmless lines, as notes; such
+      // findings are left out here.
       const checked = run([...parts, "--check", data]);
       const findings = checked.stdout.split("\n")
-        .filter((f) => f && !f.endsWith("line matches no marker; the page shows an empty line for it"));
+        .filter((f) => /: (error|warning): /.test(f) && !f.endsWith("[TV001]"));
       await page.goto(`${base}page${i}.htm`, { waitUntil: "load" });
       const built = await page.evaluate(builtTree);
       const meant = meaning(lines, c.target);

@@ -1,3 +1,4 @@
+#include "check_rules.h"
 #include "cli_commands.h"
 #include "cli_options.h"
 #include "messages.h"
@@ -261,13 +262,14 @@ TEST(CliLanguage, SpeaksTheUsersLanguage) {
         {"LC_ALL=de_DE.UTF-8", "--help", 0,
          "Aufruf: veskadel-cli [OPTION]... DATENDATEI AUSGABEDATEI", ""},
         {"LC_ALL=de_DE.UTF-8", "--check -", 1,
-         "-:1: Zeile passt zu keiner Markierung; die Seite zeigt daf\xC3\xBCr eine leere Zeile",
+         "-:1:1: warning: Zeile passt zu keiner Markierung; die Seite zeigt daf\xC3\xBCr eine "
+         "leere Zeile [TV001]",
          ""},
         {"LC_ALL=en_US.UTF-8", "--bogus", 2, "", englishUsageError},
         {"LC_ALL=en_US.UTF-8", "--help", 0, "Usage: veskadel-cli [OPTION]... DATAFILE OUTPUTFILE",
          ""},
         {"LC_ALL=en_US.UTF-8", "--check -", 1,
-         "-:1: line matches no marker; the page shows an empty line for it", ""},
+         "-:1:1: warning: line matches no marker; the page shows an empty line for it [TV001]", ""},
         // The messages locale decides, not the others; LANGUAGE comes before it, but not
         // before the C locale.
         {"LANG=de_DE.UTF-8 LC_MESSAGES=en_US.UTF-8", "--bogus", 2, "", englishUsageError},
@@ -305,7 +307,8 @@ TEST(CliLanguage, TranslatesTheHelpWithTheSameOptions) {
         return found;
     };
     const std::set<std::string> english = options(TextOf(Msg::CliUsage, Language::English));
-    EXPECT_EQ(english.size(), 18u); // the nine options, each spelt both ways
+    // The nine options, each spelt both ways, and the six of --check alone.
+    EXPECT_EQ(english.size(), 24u);
     EXPECT_EQ(options(TextOf(Msg::CliUsage, Language::German)), english);
 }
 
@@ -778,8 +781,9 @@ TEST_F(CliRun, ReportsEachFindingAsSoonAsItIsFound) {
     ASSERT_GT(child.pid, 0);
     const std::string lines = "stray\n" + std::string(1100, '\n');
     ASSERT_EQ(::write(child.in, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-    EXPECT_EQ(child.firstLine(),
-              "-:1: line matches no marker; the page shows an empty line for it");
+    EXPECT_EQ(
+        child.firstLine(),
+        "-:1:1: warning: line matches no marker; the page shows an empty line for it [TV001]");
     child.closeInput();
     EXPECT_EQ(child.wait(), 1);
 #endif
@@ -816,25 +820,29 @@ TEST_F(CliRun, ChecksDataFilesCompilerStyle) {
     const std::string out = dir.file("out.txt");
     const std::string err = dir.file("err.txt");
     const std::string redirect = " > " + out + " 2> " + err;
-    EXPECT_EQ(shell(std::string("--check " EXAMPLE_DATA) + redirect), 1);
-    EXPECT_EQ(ErrorsIn(out),
-              std::string(EXAMPLE_DATA) +
-                  ":10: line matches no marker; the page shows an empty line for it\n");
+    // The example's comment line is harmless: a note, which fails nothing.
+    EXPECT_EQ(shell(std::string("--check " EXAMPLE_DATA) + redirect), 0);
+    EXPECT_EQ(ErrorsIn(out), std::string(EXAMPLE_DATA) +
+                                 ":10:1: note: comment line; the page shows an empty line for "
+                                 "it [TV003]\n");
     EXPECT_EQ(shell("--check " + bad + redirect), 1);
     EXPECT_EQ(ErrorsIn(out),
-              bad + ":2: line matches no marker; the page shows an empty line for it\n" + bad +
-                  ":1: heading menu is never closed by </MENU>\n");
+              bad +
+                  ":2:1: warning: line matches no marker; the page shows an empty line for it "
+                  "[TV001]\n" +
+                  bad + ":1:1: warning: heading menu is never closed by </MENU> [TV016]\n");
     const std::string cut = dir.file("cut.txt");
     WriteBytes(cut, std::string("<ITEM a,|b|>\n<ITEM c,|d|>\0<ITEM lost,|l|>\n", 42));
     EXPECT_EQ(shell("--check " + cut + redirect), 1);
     EXPECT_EQ(ErrorsIn(out),
-              cut + ":2: a NUL byte ends the data here; the page ignores the 16 bytes after it\n");
+              cut + ":2:1: warning: a NUL byte ends the data here; the page ignores the 16 bytes "
+                    "after it [TV030]\n");
     // What is about the page as a whole has no line number.
     const std::string header = dir.file("head.txt");
     WriteBytes(header, "<TITLE>\xC3\x9C"
                        "bersicht</TITLE>\n");
     EXPECT_EQ(shell("--no-settings --header " + header + " --check " + cut + redirect), 1);
-    EXPECT_EQ(ErrorsIn(out).rfind(cut + ": header line 1 holds UTF-8 text", 0), 0u)
+    EXPECT_EQ(ErrorsIn(out).rfind(cut + ": error: header line 1 holds UTF-8 text", 0), 0u)
         << ErrorsIn(out);
     // The frame name is judged where the first link gets it.
     WriteBytes(dir.file("good.txt"), "\n<ITEM a,|b|>\n");
@@ -844,8 +852,8 @@ TEST_F(CliRun, ChecksDataFilesCompilerStyle) {
                        findings, errors),
               1);
     EXPECT_EQ(findings.str(), dir.file("good.txt") +
-                                  ":2: target: a '\"' ends the frame name early; name the "
-                                  "frame without one\n");
+                                  ":2:1: error: target: a '\"' ends the frame name early; name "
+                                  "the frame without one [TV104]\n");
     EXPECT_EQ(shell("--check " + dir.file("good.txt") + redirect), 0);
     EXPECT_EQ(ErrorsIn(out), "");
     EXPECT_EQ(ErrorsIn(err), "");
@@ -856,6 +864,94 @@ TEST_F(CliRun, ChecksDataFilesCompilerStyle) {
                                  " kann nicht ge\xC3\xB6"
                                  "ffnet werden: No such file or directory\n");
 #endif
+}
+
+// Which findings are reported and which fail the check: the codes each run prints, and
+// its exit status.
+TEST_F(CliRun, ChoosesTheRulesAndTheSeverityThatFails) {
+    const std::string data = dir.file("mixed.txt");
+    // A note, a warning and an error.
+    WriteBytes(data, "# Stand Mai\n<ITEM Dr. Schmidt, Peter,|a.htm|>\n<ITEM a<b>,|b.htm|>\n");
+    const std::string out = dir.file("out.txt");
+    struct Case {
+        std::string options;
+        int code;
+        std::string codes;
+    };
+    const Case cases[] = {
+        {"", 1, "TV003 TV020 TV102"},
+        {"--fail-on=error", 1, "TV003 TV020 TV102"},
+        {"--fail-on=error --ignore=TV102", 0, "TV003 TV020"},
+        {"--fail-on=never", 0, "TV003 TV020 TV102"},
+        {"--ignore=TV020,tv102", 0, "TV003"},
+        {"--fail-on=note --ignore=TV020,tv102", 1, "TV003"},
+        {"--select=TV020", 1, "TV020"},
+        {"--select=TV020 --select=TV003", 1, "TV003 TV020"},
+        {"--ignore=TV020 --select=TV020,TV102", 1, "TV102"},
+        {"--select TV003", 0, "TV003"},
+        {"--ignore=TV999", 2, ""},
+        {"--select=", 0, ""},
+        {"--fail-on=warn", 2, ""},
+        {"--format=xml", 2, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shell("--no-settings --check " + c.options + " " + data + " > " + out + " 2> " +
+                        dir.file("err.txt")),
+                  c.code)
+            << c.options;
+        std::string codes;
+        std::istringstream lines(ErrorsIn(out));
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t open = line.rfind('[');
+            codes += (codes.empty() ? "" : " ") + line.substr(open + 1, line.size() - open - 2);
+        }
+        EXPECT_EQ(codes, c.codes) << c.options;
+    }
+}
+
+// Every rule is explained on the command line and has its section in docs/checking.md.
+TEST_F(CliRun, ExplainsEveryRuleAsItsSectionDoes) {
+    const std::string example = EXAMPLE_DATA;
+    const std::string docs =
+        ReadBytes(example.substr(0, example.rfind("examples/navigation.txt")) + "docs/checking.md");
+    const std::string out = dir.file("out.txt");
+    for (const RuleInfo& rule : Rules()) {
+        const std::string code(rule.code);
+        EXPECT_NE(docs.find("\n## " + code + "\n"), std::string::npos) << code;
+        ASSERT_EQ(shell("--explain " + code + " > " + out), 0) << code;
+        const std::string text = ErrorsIn(out);
+        EXPECT_EQ(text.rfind(code + ": " + std::string(TextOf(rule.title, Language::English)), 0),
+                  0u)
+            << text;
+        EXPECT_NE(text.find(std::string(TextOf(rule.explanation, Language::English))),
+                  std::string::npos)
+            << code;
+    }
+    EXPECT_EQ(shell("--explain=TV000 > " + out + " 2> " + dir.file("err.txt")), 2);
+}
+
+// One command builds the page and gates on its data: the page is written whatever the
+// findings, which go to standard error, and the exit status follows --fail-on.
+TEST_F(CliRun, ChecksTheDataWhileConverting) {
+    const std::string data = dir.file("nav.txt");
+    WriteBytes(data, "<ITEM Home,|index.htm|,_top>\n");
+    const std::string page = dir.file("nav.htm");
+    const std::string out = dir.file("out.txt");
+    const std::string err = dir.file("err.txt");
+    const std::string redirect = " > " + out + " 2> " + err;
+    EXPECT_EQ(shell(parts() + "--checked " + data + " " + page + redirect), 1);
+    EXPECT_NE(ReadBytes(page).find("<LI><A HREF=\"index.htm\">Home</A></LI>"), std::string::npos);
+    EXPECT_EQ(ErrorsIn(out), "");
+    EXPECT_EQ(ErrorsIn(err), data + ":1:23: warning: the page drops \",_top\" after the address; "
+                                    "delete it (--target gives every link a frame) [TV023]\n");
+    std::filesystem::remove(page);
+    EXPECT_EQ(
+        shell(parts() + "--checked --fail-on=error --format=json " + data + " " + page + redirect),
+        0);
+    EXPECT_TRUE(std::filesystem::exists(page));
+    EXPECT_EQ(ErrorsIn(err).rfind("{\"file\":", 0), 0u) << ErrorsIn(err);
+    // Standard input cannot be read twice.
+    EXPECT_EQ(shell(parts() + "--checked - " + page + " < " + data + redirect), 2);
 }
 
 TEST_F(CliRun, ChecksHostileDataFilesWithoutWritingAnything) {
@@ -1107,8 +1203,8 @@ TEST_F(CliRun, QuotesNamesWithControlCharactersInItsMessages) {
     std::ostringstream findings;
     EXPECT_EQ(cli::Run({"--no-settings", "--check", broken}, findings, err), 1);
     EXPECT_EQ(findings.str(), cli::ShownName(broken) +
-                                  ":1: line matches no marker; the page shows an empty line for "
-                                  "it\n");
+                                  ":1:1: warning: line matches no marker; the page shows an empty "
+                                  "line for it [TV001]\n");
 }
 
 } // namespace

@@ -16,9 +16,8 @@ Found checkPage(const std::vector<std::string>& lines, const LineList& header,
                 const LineList& footer, std::optional<std::string_view> frame = std::nullopt) {
     Found found;
     const CheckedPage page{header, footer, frame};
-    DataChecker checker(page, [&](std::size_t line, std::string_view message) {
-        found.emplace_back(line, message);
-    });
+    DataChecker checker(
+        page, [&](const Finding& finding) { found.emplace_back(finding.line, finding.message); });
     for (const auto& line : lines) {
         checker.line(line);
     }
@@ -270,6 +269,171 @@ TEST(DataChecker, FindsTheEncodingInThePagesFirstKilobyte) {
     EXPECT_EQ(checkPage({utf8Item, longItem}, {"<HTML>"}, {"<meta charset=utf-8>"}).size(), 1u);
     EXPECT_TRUE(
         checkPage({utf8Item, "<ITEM a,|b|>"}, {"<HTML>"}, {"<meta charset=utf-8>"}).empty());
+}
+
+} // namespace
+} // namespace tarvanel
+
+namespace tarvanel {
+namespace {
+
+// Past the first kilobyte, a meta still counts while the page is in its head, as
+// headless Chromium read these pages; not in the body, nor inside the title.
+TEST(DataChecker, FindsALateMetaInTheHeadAsChromiumDoes) {
+    const std::string comment = "<!-- " + std::string(1500, 'x') + " -->";
+    const std::string title = std::string(1500, 'y');
+    const std::string meta = "<META CHARSET=\"utf-8\">";
+    const std::pair<std::string, bool> cases[] = {
+        {"<HTML><HEAD>" + comment + meta + "<TITLE>T</TITLE></HEAD><BODY>", true},
+        {"<HTML><HEAD>" + comment + "</HEAD><BODY>" + meta, false},
+        {"<HTML><HEAD><TITLE>" + title + meta + "</TITLE></HEAD><BODY>", false},
+        {"<HTML><HEAD><TITLE>" + title + "</TITLE>" + meta + "</HEAD><BODY>", true},
+        {"<HTML><HEAD>" + std::string(1600, 'z') + meta + "</HEAD><BODY>", true},
+        {"<HTML><HEAD><TITLE>t</TITLE></HEAD><BODY>" + comment + meta, false},
+    };
+    const std::string utf8Item = "<ITEM Caf\xC3\xA9,|cafe.htm|>";
+    for (const auto& [header, utf8] : cases) {
+        // Read as UTF-8, the label shows as it is; read as windows-1252, garbled.
+        EXPECT_EQ(checkPage({utf8Item}, {header}, {}).empty(), utf8) << header.substr(0, 40);
+    }
+}
+
+// A finding as its rule, line and byte range.
+struct Placed {
+    std::string code;
+    std::size_t line;
+    std::size_t column;
+    std::size_t endColumn;
+    bool operator==(const Placed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Placed& p) {
+    return out << p.code << "@" << p.line << ":" << p.column << "-" << p.endColumn;
+}
+
+std::vector<Placed> placed(const std::vector<std::string>& lines, std::string_view start = {}) {
+    std::vector<Placed> found;
+    const LineList none;
+    const CheckedPage page{none, none, std::nullopt};
+    DataChecker checker(page, [&](const Finding& f) {
+        found.push_back({std::string(InfoOf(f.rule).code), f.line, f.column, f.endColumn});
+    });
+    checker.start(start.empty() && !lines.empty() ? std::string_view(lines[0]) : start);
+    for (const auto& line : lines) {
+        checker.line(line);
+    }
+    checker.finish();
+    return found;
+}
+
+// Each rule at the bytes it is about; harmless lines are notes, and lines that show as
+// their author wrote them draw nothing.
+TEST(DataChecker, PlacesEachFindingAtTheBytesOfItsRule) {
+    const std::pair<std::vector<std::string>, std::vector<Placed>> cases[] = {
+        {{"just text"}, {{"TV001", 1, 1, 10}}},
+        {{" \t "}, {{"TV002", 1, 1, 4}}},
+        {{"# Navigation, Stand Mai"}, {{"TV003", 1, 1, 24}}},
+        {{"; comment"}, {{"TV003", 1, 1, 10}}},
+        {{"  // comment"}, {{"TV003", 1, 1, 13}}},
+        {{"REM alt"}, {{"TV003", 1, 1, 8}}},
+        {{"remark"}, {{"TV001", 1, 1, 7}}},
+        {{"\x1A"}, {{"TV004", 1, 1, 2}}},
+        {{"x y<ITEM a,|b|>"}, {{"TV010", 1, 1, 4}, {"TV102", 1, 4, 6}}},
+        // A commented-out entry is to be deleted; where its comment changes what the page
+        // shows, that is told too, without the advice to start the line with the marker.
+        {{"<!-- <ITEM Alte Seite,|alt.htm|> -->"},
+         {{"TV011", 1, 1, 37}, {"TV010", 1, 1, 6}, {"TV102", 1, 6, 8}}},
+        {{"// <ITEM Baustelle,|bau.htm|>"},
+         {{"TV011", 1, 1, 30}, {"TV010", 1, 1, 4}, {"TV102", 1, 4, 6}}},
+        {{"#<ITEM a,|b|>"}, {{"TV011", 1, 1, 14}}},
+        {{"rem <ITEM a,|b|>"}, {{"TV011", 1, 1, 17}, {"TV010", 1, 1, 5}, {"TV102", 1, 5, 7}}},
+        {{"<item Home,|a|>"}, {{"TV014", 1, 1, 6}}},
+        {{"<ITEM a,|a.htm|>", " </MENU>"}, {{"TV015", 2, 2, 9}}},
+        {{"<ITEM Dr. Schmidt, Peter,|a.htm|>"}, {{"TV020", 1, 18, 26}}},
+        {{"<MENU Kanzlei Schmidt, Berger & Partner,|*|>", "</MENU>"}, {{"TV020", 1, 22, 41}}},
+        {{"<ITEM Home | Start,|index.htm|>"}, {{"TV021", 1, 12, 13}}},
+        {{"<SHOW URL=next.html|Next ->>"}, {{"TV022", 1, 27, 28}}},
+        {{"<ITEM Home,|index.htm|,_top>"}, {{"TV023", 1, 23, 28}}},
+        {{"<ITEM Home,|index.htm|_blank|>"}, {{"TV023", 1, 23, 30}}},
+        {{"<ITEM a,|a.htm|>\x1A"}, {}},
+        {{"<ITEM Home,|index.htm| >"}, {}},
+        {{"<ITEM Home,|index.htm|> <!-- Startseite -->"}, {}},
+        {{"<ITEM Home, |index.htm|>"}, {}},
+        {{"<SHOW URL=a.htm|Weiter> <!-- x -->"}, {}},
+        {{"<MENU Price list,|prices.htm|>", "<ITEM a,|a.htm|>"}, {}},
+        {{"<ITEM a<b,|x|>"}, {{"TV102", 1, 8, 10}}},
+        {{"<SHOW URL=a|I<b>"}, {{"TV102", 1, 14, 16}}},
+        {{"<ITEM a,|x&copy;|>"}, {{"TV103", 1, 11, 17}}},
+        {{"<SHOW URL=a&#1;|b>"}, {{"TV103", 1, 12, 14}}},
+    };
+    for (const auto& [lines, found] : cases) {
+        EXPECT_EQ(placed(lines), found) << ::testing::PrintToString(lines);
+    }
+}
+
+// Bytes of the header that only a comment holds show nothing, in whatever encoding.
+TEST(DataChecker, LeavesTheHeadersCommentsOut) {
+    LineList header;
+    for (const char* line : {"<HTML><HEAD><META CHARSET=\"utf-8\"><!-- Erkl\xE4rung", "\xE4 -->",
+                             "<TITLE>\xE4</TITLE><!-- \xE4 --></HEAD>"}) {
+        header.append(line);
+    }
+    const Found found = checkPage({}, header, {});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].second.rfind("header line 3 holds bytes that are not UTF-8", 0), 0u)
+        << found[0].second;
+}
+
+// A menu with an address and entries under it, meant as a heading, is named at its own
+// line once a </MENU> is left over, with the </MENU> it was meant to pair with.
+TEST(DataChecker, NamesTheMenuWhoseEndClosedTheHeadingAroundIt) {
+    const std::pair<std::vector<std::string>, std::vector<Placed>> cases[] = {
+        {{"<MENU Stadt,|*|>", "<MENU Rathaus,|rathaus/index.htm|>", "<ITEM Zeiten,|z.htm|>",
+          "</MENU>", "<ITEM Kontakt,|k.htm|>", "</MENU>"},
+         {{"TV017", 2, 1, 1}, {"TV015", 6, 1, 8}}},
+        {{"<MENU Rathaus,|rathaus/index.htm|>", "<ITEM Zeiten,|z.htm|>", "</MENU>"},
+         {{"TV017", 1, 1, 1}, {"TV015", 3, 1, 8}}},
+        // A large entry among entries, with the heading's own </MENU> after it, is meant.
+        {{"<MENU Produkte,|*|>", "<ITEM A,|a.htm|>", "<MENU Preise,|preise.htm|>", "</MENU>"}, {}},
+        {{"<MENU Produkte,|*|>", "<MENU Preise,|preise.htm|>", "<ITEM A,|a.htm|>", "</MENU>"}, {}},
+        // Without entries under it, the menu is not what was meant as a heading.
+        {{"<MENU Preise,|preise.htm|>", "</MENU>"}, {{"TV015", 2, 1, 8}}},
+    };
+    for (const auto& [lines, found] : cases) {
+        EXPECT_EQ(placed(lines), found) << ::testing::PrintToString(lines);
+    }
+    const LineList none;
+    const CheckedPage page{none, none, std::nullopt};
+    std::string message;
+    DataChecker checker(page, [&](const Finding& f) {
+        if (f.rule == Rule::MenuWithAddressHasEntries) {
+            message = f.message;
+        }
+    });
+    for (const char* line :
+         {"<MENU Stadt,|*|>", "<MENU Rathaus,|r.htm|>", "<ITEM Z,|z.htm|>", "</MENU>", "</MENU>"}) {
+        checker.line(line);
+    }
+    checker.finish();
+    EXPECT_NE(message.find("</MENU> on line 4"), std::string::npos) << message;
+}
+
+// Notepad's "Unicode" is UTF-16: one finding for the file, none of what its bytes would
+// be one by one.
+TEST(DataChecker, TellsADataFileSavedAsUtf16) {
+    using namespace std::string_literals;
+    const std::pair<std::string, bool> cases[] = {
+        {"\xFF\xFE<\0I\0T\0E\0M\0"s, true}, {"\xFE\xFF\0<\0I\0T\0E\0M"s, true},
+        {"<\0I\0T\0E\0M\0 \0"s, true},      {"\0<\0I\0T\0E\0M\0 "s, true},
+        {"<ITEM a,|b|>\0x"s, false},        {"\0\0\0\0"s, false},
+    };
+    for (const auto& [bytes, utf16] : cases) {
+        const std::string firstLine = bytes.substr(0, bytes.find('\0'));
+        const std::vector<Placed> found = placed({firstLine}, bytes);
+        const std::vector<Placed> told{{"TV031", 1, 1, 1}};
+        EXPECT_EQ(found == told, utf16)
+            << ::testing::PrintToString(bytes) << ::testing::PrintToString(found);
+    }
 }
 
 } // namespace

@@ -75,7 +75,9 @@ check_completion() {
     got=$(completions "$@")
     [ "$got" = "$expected" ] || { echo "completion of '$*': '$got', not '$expected'"; exit 1; }
 }
-check_completion "--settings= " veskadel-cli --se
+check_completion "--select= --settings= " veskadel-cli --se
+check_completion "gcc github json sarif " veskadel-cli --format = ""
+check_completion "never note " veskadel-cli --fail-on = n
 check_completion "site.ini usr " veskadel-cli --settings = ""
 check_completion "site.ini " veskadel-cli --settings = si
 check_completion "site.ini usr " veskadel-cli --settings ""

@@ -392,6 +392,36 @@ class MainWindowTest : public QObject {
                                                  "[footer]\r\n<HR>\r\n\r\n[/footer]\r\n");
     }
 
+    // A page whose data the check finds at fault is still created, and the box says so
+    // under its details, line by line; a clean one shows the box as it always has.
+    void showsTheChecksFindingsUnderTheCreatedBox() {
+        TForm1 form(settings(), &dialogs);
+        child<QLineEdit>(form, "Ausgabe")->setText(q(dir->file("nav.htm")));
+        const std::pair<const char*, QStringList> cases[] = {
+            {"<ITEM Home,|index.html|>\n# comment\n", {}},
+            {"<ITEM Home,|index.html|>\n<ITEM Dr. Schmidt, Peter,|s.htm|>\n<item x,|y|>\n",
+             {QStringLiteral("2: "), QStringLiteral("[TV020]"), QStringLiteral("3: "),
+              QStringLiteral("[TV014]")}},
+        };
+        for (const auto& [data, parts] : cases) {
+            dialogs.informations.clear();
+            dialogs.informationDetails.clear();
+            WriteBytes(dir->file("nav.txt"), data);
+            child<QLineEdit>(form, "Eingabe")->setText(q(dir->file("nav.txt")));
+            QSignalSpy finished(&form, &TForm1::runFinished);
+            QTest::mouseClick(child<QToolButton>(form, "SpeedButton1"), Qt::LeftButton);
+            QVERIFY(finished.wait(60000));
+            QCOMPARE(dialogs.informations, QStringList{QStringLiteral("HTML created!")});
+            QCOMPARE(dialogs.informationDetails.size(), 1);
+            const QString details = dialogs.informationDetails[0];
+            QCOMPARE(details.isEmpty(), parts.isEmpty());
+            for (const QString& part : parts) {
+                QVERIFY2(details.contains(part), qPrintable(details));
+            }
+            QCOMPARE(details.count(QLatin1Char('\n')), parts.isEmpty() ? 0 : 1);
+        }
+    }
+
     void keepsALongLineAsOneLine() {
         TForm1 form(settings(), &dialogs);
         const QString longLine = QStringLiteral("<A HREF=\"") + QString(180, QLatin1Char('x')) +

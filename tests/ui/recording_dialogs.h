@@ -10,11 +10,14 @@
 namespace tarvanel::ui {
 
 struct RecordingDialogs : FormDialogs {
-    QStringList errors, informations, reports, details;
+    QStringList errors, informations, informationDetails, reports, details;
     std::optional<QString> nextChoice;
     QStringList previousShown;
     void showError(QWidget*, const QString& text) override { errors << text; }
-    void showInformation(QWidget*, const QString& text) override { informations << text; }
+    void showInformation(QWidget*, const QString& text, const QString& why) override {
+        informations << text;
+        informationDetails << why;
+    }
     void showExceptionReport(QWidget*, const QString& caption, const QString& text,
                              const QString& why) override {
         reports << caption + QStringLiteral(" | ") + text;
