@@ -18,11 +18,13 @@ namespace {
 
 // Where windows go through X11 or Wayland, a missing display is said plainly rather
 // than left to abort the toolkit; Windows and macOS always have their own.
-bool hasDisplay() {
+bool usesDisplayServer() {
     const QString kernel = QSysInfo::kernelType();
-    const bool displayServer =
-        kernel != QLatin1String("winnt") && kernel != QLatin1String("darwin");
-    return !displayServer || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+    return kernel != QLatin1String("winnt") && kernel != QLatin1String("darwin");
+}
+
+bool hasDisplay() {
+    return !usesDisplayServer() || !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
@@ -79,8 +81,9 @@ int main(int argc, char** argv) {
     // no window on the minimal platform, which draws nowhere. An answer alone never
     // waits for a display, nor fails for one that is gone.
     const bool display = hasDisplay();
+    // Windows' own platform is the only one its build carries, and it needs no server.
     const bool answerOnly = asksForAnAnswer(argc, argv);
-    if (!display || answerOnly) {
+    if (!display || (answerOnly && usesDisplayServer())) {
         qputenv("QT_QPA_PLATFORM", "minimal");
     }
     if (answerOnly) {
