@@ -76,7 +76,7 @@ TEST_PACKAGES=(googletest acl libgtest-dev libbenchmark-dev clang libclang-rt-14
 # Windows build (Qt for MinGW: scripts/build-qt-windows.sh).
 BROWSER_PACKAGES=(chromium default-jre-headless python3-html5lib)
 FAT_PACKAGES=(dosfstools fusefat)
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine wixl python3-pefile ninja-build dpkg-dev xz-utils ca-certificates)
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine wixl msitools python3-pefile ninja-build dpkg-dev xz-utils ca-certificates)
 # The locales and dictionaries the language tests judge messages by (ensure_locales).
 LANGUAGE_PACKAGES=(locales hunspell hunspell-de-de hunspell-en-us)
 # The browser tests' npm packages come with Debian's npm, unless another npm is there.

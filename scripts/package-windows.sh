@@ -7,6 +7,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 command -v wixl > /dev/null || { echo "wixl is missing (Debian package wixl)" >&2; exit 1; }
+command -v msibuild > /dev/null || { echo "msibuild is missing (Debian package msitools)" >&2; exit 1; }
 build=$(cd "${1:-$TARVANEL_ROOT/build/windows}" && pwd)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 name="Tarvanel-$version-x64"
@@ -33,6 +34,18 @@ printf '%s\r\n' "Tarvanel was installed here by its installer: its programs keep
 (cd "$out/work" && wixl --arch x64 -D Version="$installer_version" -D Stage=stage -D Icon=veskadel.ico \
     -D Mark=tarvanel-installed.txt \
     -o "$out/$name.msi" tarvanel.wxs)
+
+# wixl has no Environment element. The ConverterOnPath feature's component appends the
+# program folder to the system's PATH ("=-*": set on install, taken off again on
+# removal, per machine; "[~];" keeps what PATH holds before it), and the two actions
+# that do it go into wixl's sequence at their usual places.
+tables="$out/work/tables"
+mkdir -p "$tables"
+printf '%s\r\n' $'Environment\tName\tValue\tComponent_' $'s72\tl255\tL255\ts72' $'Environment\tEnvironment' \
+    $'ConverterOnPath\t=-*Path\t[~];[INSTALLDIR]\tConverterOnPath' > "$tables/Environment.idt"
+(cd "$tables" && msiinfo export "$out/$name.msi" InstallExecuteSequence > InstallExecuteSequence.idt)
+printf '%s\r\n' $'RemoveEnvironmentStrings\t\t3300' $'WriteEnvironmentStrings\t\t5200' >> "$tables/InstallExecuteSequence.idt"
+(cd "$tables" && msibuild "$out/$name.msi" -i Environment.idt InstallExecuteSequence.idt)
 
 # wixl writes the summary's language as 1033 whatever the package says; the product is
 # German. Its summary stream holds the template once, in the code page's bytes.
