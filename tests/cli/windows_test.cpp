@@ -205,7 +205,9 @@ TEST_F(WindowsNames, ReachTheFileSystemAsTyped) {
         const Outcome checked =
             run(kConverter, {L"--no-settings", L"--check", c.name + L"-bad.txt"}, work);
         EXPECT_EQ(checked.code, 1u) << checked.err;
-        EXPECT_NE(checked.err.find(":1: line matches no marker"), std::string::npos) << checked.err;
+        EXPECT_NE(checked.err.find("-bad.txt:1:1: warning: line matches no marker"),
+                  std::string::npos)
+            << checked.err;
     }
 }
 
