@@ -188,7 +188,8 @@ class MainWindowTest : public QObject {
         QTest::keyClick(control, Qt::Key_Return, Qt::ControlModifier);
         QVERIFY(finished.wait(10000));
         QCOMPARE(dialogs.errors.size() + dialogs.informations.size() + dialogs.reports.size(), 1);
-        QCOMPARE(QApplication::focusWidget(), control);
+        // The window's own focus: Wine may take the activation away for a moment.
+        QTRY_COMPARE(form.focusWidget(), control);
     }
 
     // Each button by its keys, which a screen reader is told as its key binding.
