@@ -62,9 +62,9 @@ grep -q 'in this order' <<< "$manual" || fail "the manual does not give the orde
 completion=$root/data/veskadel-cli.bash
 (cd "$work" && touch -- -odd.txt plain.txt && bash -c '
     source "$1"
-    read -r -a spec < <(complete -p veskadel-cli)
-    [ "${spec[1]}" = -F ] || { echo "FAIL: complete -p: ${spec[*]}"; exit 1; }
-    function=${spec[2]}
+    read -r -a registered < <(complete -p veskadel-cli)
+    [ "${registered[1]}" = -F ] || { echo "FAIL: complete -p: ${registered[*]}"; exit 1; }
+    function=${registered[2]}
     offered() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMPREPLY=(); "$function"
         printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "; }
     bad=0
