@@ -200,6 +200,14 @@ std::optional<Declared> metaCharset(AttributeReader& reader, bool& endReached) {
     return declared;
 }
 
+// The last byte of the comment that opens at `at`, or npos where it never ends: the first
+// "-->" after the '<', which may share its dashes with "<!--", as the tokenizer ends
+// "<!-->" and "<!--->" at once.
+std::size_t commentEnd(std::string_view bytes, std::size_t at) {
+    const std::size_t end = bytes.find("-->", at + 2);
+    return end == std::string_view::npos ? end : end + 2;
+}
+
 // HTML's prescan of a byte stream for a declared encoding.
 std::optional<Declared> prescan(std::string_view bytes) {
     for (std::size_t at = 0; at < bytes.size(); ++at) {
@@ -208,12 +216,10 @@ std::optional<Declared> prescan(std::string_view bytes) {
         }
         const std::string_view rest = bytes.substr(at);
         if (rest.starts_with("<!--")) {
-            // The first "-->" after the '<', which may share its dashes with "<!--".
-            const std::size_t end = bytes.find("-->", at + 2);
-            if (end == std::string_view::npos) {
+            at = commentEnd(bytes, at);
+            if (at == std::string_view::npos) {
                 return std::nullopt;
             }
-            at = end + 2;
         } else if (rest.size() >= 6 && asciiLower(rest[1]) == 'm' && asciiLower(rest[2]) == 'e' &&
                    asciiLower(rest[3]) == 't' && asciiLower(rest[4]) == 'a' &&
                    (isSpace(rest[5]) || rest[5] == '/')) {
@@ -280,12 +286,10 @@ std::optional<Declared> headScan(std::string_view bytes) {
         }
         const std::string_view rest = bytes.substr(at);
         if (rest.starts_with("<!--")) {
-            // As the tokenizer ends "<!-->" and "<!--->" at once.
-            const std::size_t end = bytes.find("-->", at + 2);
-            if (end == std::string_view::npos) {
+            at = commentEnd(bytes, at);
+            if (at == std::string_view::npos) {
                 return std::nullopt;
             }
-            at = end + 2;
             continue;
         }
         const bool end = rest.size() >= 2 && rest[1] == '/';
