@@ -45,7 +45,21 @@ printf '%s\r\n' $'Environment\tName\tValue\tComponent_' $'s72\tl255\tL255\ts72' 
     $'ConverterOnPath\t=-*Path\t[~];[INSTALLDIR]\tConverterOnPath' > "$tables/Environment.idt"
 (cd "$tables" && msiinfo export "$out/$name.msi" InstallExecuteSequence > InstallExecuteSequence.idt)
 printf '%s\r\n' $'RemoveEnvironmentStrings\t\t3300' $'WriteEnvironmentStrings\t\t5200' >> "$tables/InstallExecuteSequence.idt"
-(cd "$tables" && msibuild "$out/$name.msi" -i Environment.idt InstallExecuteSequence.idt)
+# An update carries the installed build's choice of features over (MigrateFeatureStates,
+# which wixl sequences): every row of the Upgrade table that removes a build gets
+# msidbUpgradeAttributesMigrateFeatures (1), which wixl sets on its own rule only and
+# has no attribute for on ours, the one that replaces a build of the same version.
+(cd "$tables" && msiinfo export "$out/$name.msi" Upgrade > Upgrade.idt)
+awk -F '\t' -v OFS='\t' 'NR > 3 && int($5 / 2) % 2 == 0 && $5 % 2 == 0 { $5 += 1 } { print }' \
+    "$tables/Upgrade.idt" > "$tables/Upgrade.new"
+mv "$tables/Upgrade.new" "$tables/Upgrade.idt"
+# Wine carries out no MigrateFeatureStates, and wixl writes no Condition table: the
+# feature comes to level 1, installed by default, where the build being replaced had
+# it (CONVERTERWASONPATH, found by AppSearch in the registry value the feature's
+# component keeps). An ADDLOCAL or REMOVE on the command line still decides.
+printf '%s\r\n' $'Feature_\tLevel\tCondition' $'s38\ti2\tS255' $'Condition\tFeature_\tLevel' \
+    $'ConverterOnPath\t1\tCONVERTERWASONPATH' > "$tables/Condition.idt"
+(cd "$tables" && msibuild "$out/$name.msi" -i Environment.idt InstallExecuteSequence.idt Upgrade.idt Condition.idt)
 
 # wixl writes the summary's language as 1033 whatever the package says; the product is
 # German. Its summary stream holds the template once, in the code page's bytes.

@@ -3,10 +3,10 @@
 # runs it: installed without it, the system's PATH (as the registry holds it) does not
 # name the program folder and a new cmd finds no veskadel-cli; installed with it, PATH
 # names the folder once and a new cmd runs veskadel-cli by its bare name; an update
-# with it keeps it once; removed, PATH holds its other entries as before. The PATH it
-# starts from has a few made-up entries of other programs, so that their order and
-# their text are seen to stay. Exits 77 (skipped), with the reason, where a tool is
-# missing.
+# with no ADDLOCAL carries it over, and one that names it again keeps it once; removed,
+# PATH holds its other entries as before. The PATH it starts from has a few made-up
+# entries of other programs, so that their order and their text are seen to stay.
+# Exits 77 (skipped), with the reason, where a tool is missing.
 # Argument: the Windows build folder.
 set -euo pipefail
 here=$(dirname "${BASH_SOURCE[0]}")
@@ -78,13 +78,28 @@ wine msiexec /i "$(windows_path "$copy")" /qn ADDLOCAL=Tarvanel,ConverterOnPath 
 check_on_path "installed with the feature"
 echo "with the feature: PATH is $(system_path); a new cmd says $(bare_name)"
 
-next=$(TARVANEL_BUILD_NUMBER=$((number + 1)) bash "$TARVANEL_ROOT/scripts/package-windows.sh" "$build" | tail -n 2 | head -n 1)
-wine msiexec /i "$(windows_path "$next")" /qn ADDLOCAL=Tarvanel,ConverterOnPath || fail "the update exited with $?"
-[ "$(uninstall_entry | wc -l)" -eq 1 ] || fail "the update left $(uninstall_entry | wc -l) entries"
-# Only as the registry holds it: the removal of the old build has left Wine's empty
-# entry before the folder, and Wine's cmd stops looking at an empty entry.
-check_on_path "updated with the feature" registry
-echo "updated to build $((number + 1)) with the feature: the folder once on PATH"
+# Updates, each to a build of its own number (the same version): one with no ADDLOCAL,
+# as a user double-clicks it, carries the feature over; one that names it again keeps
+# the folder once. "Apps & features" holds one entry after each.
+for step in 1 2; do
+    next=$(TARVANEL_BUILD_NUMBER=$((number + step)) bash "$TARVANEL_ROOT/scripts/package-windows.sh" "$build" | tail -n 2 | head -n 1)
+    cp "$next" "$work/build-$step.msi"
+    next="$work/build-$step.msi"
+    case $step in
+    1) wine msiexec /i "$(windows_path "$next")" /qn || fail "the update without ADDLOCAL exited with $?" ;;
+    2) wine msiexec /i "$(windows_path "$next")" /qn ADDLOCAL=Tarvanel,ConverterOnPath || fail "the update exited with $?" ;;
+    esac
+    how=$([ "$step" -eq 1 ] && echo "without ADDLOCAL" || echo "with the feature")
+    [ "$(uninstall_entry | wc -l)" -eq 1 ] || fail "the update $how left $(uninstall_entry | wc -l) entries"
+    wine reg query "$(uninstall_entry)" 2> /dev/null | tr -d '\r' |
+        grep -q "DisplayVersion *REG_SZ *1\.0\.0\.$((number + step))\$" || fail "the update $how did not install build $((number + step))"
+    [ -f "$(wine winepath -u 'C:\Program Files\Tarvanel\veskadel-cli.exe' 2> /dev/null | tr -d '\r')" ] ||
+        fail "after the update $how the converter is not installed"
+    # Only as the registry holds it: the removal of the old build has left Wine's empty
+    # entry before the folder, and Wine's cmd stops looking at an empty entry.
+    check_on_path "updated to build $((number + step)) $how" registry
+    echo "updated to build $((number + step)) $how: one entry, the folder once on PATH"
+done
 
 wine msiexec /x "$(windows_path "$next")" /qn || fail "msiexec /x exited with $?"
 [ "$(times_named)" -eq 0 ] || fail "removed, PATH still names the folder: $(system_path)"
