@@ -61,6 +61,41 @@ printf '%s\r\n' $'Feature_\tLevel\tCondition' $'s38\ti2\tS255' $'Condition\tFeat
     $'ConverterOnPath\t1\tCONVERTERWASONPATH' > "$tables/Condition.idt"
 (cd "$tables" && msibuild "$out/$name.msi" -i Environment.idt InstallExecuteSequence.idt Upgrade.idt Condition.idt)
 
+# The dialogs (welcome, licence, folder, progress, finish, and the installer's own:
+# cancel, messages, files in use, the removal of an installed build), which wixl cannot
+# write: tables of our own in data/installer-ui, with the licence as RTF in place of
+# @LICENSE_RTF@, the dialogs' font and message dialog among the properties, and the
+# dialogs in the user interface's sequences. A silent install (/qn) runs neither.
+ui="$out/work/ui"
+mkdir -p "$ui"
+cp "$TARVANEL_ROOT"/data/installer-ui/*.idt "$ui/"
+/usr/bin/python3 - "$TARVANEL_ROOT/LICENSE" "$ui/Control.idt" <<'PYTHON'
+import re, sys
+licence, control = sys.argv[1:]
+def rtf(text):
+    text = text.replace("\\", "\\\\").replace("{", "\\{").replace("}", "\\}")
+    return "".join(c if ord(c) < 128 else f"\\u{ord(c) if ord(c) < 32768 else ord(c) - 65536}?" for c in text)
+paragraphs = [" ".join(p.split()) for p in re.split(r"\n\s*\n", open(licence, encoding="utf-8").read()) if p.strip()]
+body = "\\b " + rtf(paragraphs[0]) + "\\b0\\par\\par " + "\\par\\par ".join(rtf(p) for p in paragraphs[1:])
+document = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset0 Tahoma;}}\\pard\\f0\\fs16 " + body + "\\par}"
+table = open(control, encoding="utf-8").read()
+assert table.count("@LICENSE_RTF@") == 1
+open(control, "w", encoding="utf-8", newline="").write(table.replace("@LICENSE_RTF@", document))
+PYTHON
+(cd "$ui" && msiinfo export "$out/$name.msi" Property > Property.idt &&
+    msiinfo export "$out/$name.msi" InstallUISequence > InstallUISequence.idt &&
+    msiinfo export "$out/$name.msi" AdminUISequence > AdminUISequence.idt)
+printf '%s\r\n' $'DefaultUIFont\tTarvanelNormal' $'ErrorDialog\tErrorDlg' >> "$ui/Property.idt"
+# The wizard's three steps end before the progress dialog, which stays while the
+# installation runs; the ends are the sequences' negative numbers (-1 finished,
+# -2 cancelled, -3 failed).
+printf '%s\r\n' $'FatalErrorDlg\t\t-3' $'UserExitDlg\t\t-2' $'ExitDlg\t\t-1' \
+    $'WelcomeDlg\tNOT Installed\t1230' $'MaintenanceDlg\tInstalled AND NOT REMOVE\t1240' \
+    $'ProgressDlg\t\t1280' >> "$ui/InstallUISequence.idt"
+printf '%s\r\n' $'FatalErrorDlg\t\t-3' $'UserExitDlg\t\t-2' $'ExitDlg\t\t-1' $'ProgressDlg\t\t1280' \
+    >> "$ui/AdminUISequence.idt"
+(cd "$ui" && msibuild "$out/$name.msi" -i *.idt)
+
 # wixl writes the summary's language as 1033 whatever the package says; the product is
 # German. Its summary stream holds the template once, in the code page's bytes.
 /usr/bin/python3 - "$out/$name.msi" <<'PYTHON'
