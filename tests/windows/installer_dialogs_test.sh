@@ -119,9 +119,9 @@ text=$(copied)
 for words in 'MIT License' 'Permission is hereby granted' 'WITHOUT WARRANTY OF ANY KIND'; do
     grep -qF "$words" <<< "$text" || fail "the licence step does not show the licence: $(head -c 200 <<< "$text")"
 done
-# Not ticked: the default button, "Weiter", leads nowhere.
-xdotool key Return
-sleep 1.5
+# Not ticked, "Weiter" (Alt+W; Return stays in the licence's field) leads nowhere.
+xdotool key alt+w
+sleep 2
 grep -qF 'Permission is hereby granted' <<< "$(copied)" || fail "the licence step went on before the licence was accepted"
 xdotool key Tab space
 sleep 0.5
