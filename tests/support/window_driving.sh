@@ -1,6 +1,33 @@
 # Shared by the scripts that work the window with xdotool as a person would.
 # shellcheck shell=bash
 
+# The start of a test of the real window on an X display of its own: exits 77 (skipped),
+# with the reason, where one of the tools is missing; leaves out the platform the caller
+# chose; starts Xvfb (xvfb_workspace, scripts/common.sh) with a fresh folder $work, removed
+# at the end, that holds a copy of the program as $work/veskadel, which keeps its
+# veskadel.ini beside it.
+window_workspace() { # VESKADEL TOOL...
+    local exe tool
+    exe=$(realpath "$1")
+    shift
+    for tool in Xvfb xdotool "$@"; do
+        if ! command -v "$tool" > /dev/null; then
+            echo "SKIP: $tool is not installed (scripts/test.sh installs it)"
+            exit 77
+        fi
+    done
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+    xvfb_workspace
+    cp "$exe" "$work/veskadel"
+}
+# A stand-in xdg-open in $work/bin, which records each address it is handed in
+# $work/opened instead of starting a browser; put $work/bin first on the program's PATH.
+recording_xdg_open() {
+    mkdir -p "$work/bin"
+    printf '#!/bin/sh\necho "$1" >> %s/opened\n' "$work" > "$work/bin/xdg-open"
+    chmod +x "$work/bin/xdg-open"
+}
+
 # The window's client area, found on the screen: "X Y". Where the X window holds the
 # frame too (Wine draws a tool window's frame itself), the client area of 568 x 345 sits
 # inside it: equal borders, and the caption above.

@@ -4,24 +4,16 @@
 # Exits 77 (skipped), with the reason, where a tool it needs is missing.
 # Usage: accessible_tree.sh VESKADEL
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-exe=$(realpath "$1")
+source "$here/../../scripts/common.sh"
+source "$here/../support/window_driving.sh"
 launcher=/usr/libexec/at-spi-bus-launcher
-for tool in Xvfb xdotool dbus-run-session "$launcher"; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "SKIP: $tool is not installed (scripts/test.sh installs it)"
-        exit 77
-    fi
-done
 # Debian's pyatspi is for Debian's Python.
 if ! /usr/bin/python3 -c 'import pyatspi' 2> /dev/null; then
     echo "SKIP: pyatspi is not installed (Debian package python3-pyatspi)"
     exit 77
 fi
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-xvfb_workspace
-cp "$exe" "$work/veskadel"
+window_workspace "$1" dbus-run-session "$launcher"
 # In English, whatever the machine's language; Qt talks to the bus whether or not a
 # screen reader has asked it to.
 export LC_ALL=C.UTF-8 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 WORK="$work" LAUNCHER="$launcher" HERE="$here"

@@ -7,23 +7,13 @@
 # Exits 77 (skipped), with the reason, where a tool it needs is missing.
 # Usage: drive_keyboard.sh VESKADEL
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
-root=$TARVANEL_ROOT
-exe=$(realpath "$1")
-for tool in Xvfb xdotool xclip; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "SKIP: $tool is not installed (scripts/test.sh installs it)"
-        exit 77
-    fi
-done
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/../../scripts/common.sh"
+source "$here/../support/window_driving.sh"
 export LC_ALL=C.UTF-8
-xvfb_workspace
-mkdir "$work/bin"
-printf '#!/bin/sh\necho "$1" >> %s/opened\n' "$work" > "$work/bin/xdg-open"
-chmod +x "$work/bin/xdg-open"
-cp "$exe" "$work/veskadel"
-cp "$root/examples/navigation.txt" "$work/nav.txt"
+window_workspace "$1" xclip
+recording_xdg_open
+cp "$TARVANEL_ROOT/examples/navigation.txt" "$work/nav.txt"
 fail() { echo "FAIL: $*"; exit 1; }
 
 (cd "$work" && PATH="$work/bin:$PATH" exec ./veskadel) &

@@ -5,22 +5,11 @@
 # Exits 77 (skipped), with the reason, where a tool it needs is missing.
 # Usage: drive_links.sh VESKADEL
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
-root=$TARVANEL_ROOT
-exe=$(realpath "$1")
-for tool in Xvfb xdotool xclip import; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "SKIP: $tool is not installed (scripts/test.sh installs it)"
-        exit 77
-    fi
-done
-# The window on X11, not on the platform the other tests choose.
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-xvfb_workspace
-mkdir "$work/bin"
-printf '#!/bin/sh\necho "$1" >> %s/opened\n' "$work" > "$work/bin/xdg-open"
-chmod +x "$work/bin/xdg-open"
-cp "$exe" "$work/veskadel"
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/../../scripts/common.sh"
+source "$here/../support/window_driving.sh"
+window_workspace "$1" xclip import
+recording_xdg_open
 (cd "$work" && PATH="$work/bin:$PATH" ./veskadel) &
 app=$!
 xdotool search --sync --name '^Tarvanel$' > /dev/null

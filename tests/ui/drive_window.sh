@@ -5,23 +5,14 @@
 # Exits 77 (skipped), with the reason, where a tool it needs is missing.
 # Usage: drive_window.sh VESKADEL
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
-root=$TARVANEL_ROOT
-exe=$(realpath "$1")
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "SKIP: $tool is not installed (scripts/test.sh installs it)"
-        exit 77
-    fi
-done
-# The window on X11, not on the platform the other tests choose.
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-xvfb_workspace
-cp "$exe" "$work/veskadel"
-cp "$root/examples/navigation.txt" "$work/nav.txt"
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/../../scripts/common.sh"
+source "$here/../support/window_driving.sh"
+window_workspace "$1"
+cp "$TARVANEL_ROOT/examples/navigation.txt" "$work/nav.txt"
 
 # The window's client area starts at 225,123 (no window manager draws a frame here).
-click() { xdotool mousemove $((225 + $1)) $((123 + $2)) click 1; sleep 0.3; }
+ox=225 oy=123
 start() {
     (cd "$work" && ./veskadel) &
     app=$!
