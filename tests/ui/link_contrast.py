@@ -1,8 +1,8 @@
 """Judges a link's screenshots at rest, under the pointer and pressed: the panel's colour
 is the commonest in the picture, the caption's the one that stands out most from it. On
-the light theme they must be the given colours, on the dark one at least 4.5:1.
+the light theme they must be the given colours, on any other look at least 4.5:1.
 
-Usage: link_contrast.py THEME REST.png HOVER.png PRESSED.png"""
+Usage: link_contrast.py LOOK REST.png HOVER.png PRESSED.png"""
 import collections
 import re
 import subprocess
