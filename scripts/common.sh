@@ -70,7 +70,7 @@ ensure_packages() {
 
 BUILD_PACKAGES=(cmake ninja-build g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libgl-dev fonts-liberation)
 PACKAGE_PACKAGES=(desktop-file-utils appstream appstream-util lintian dpkg-dev man-db imagemagick)
-TEST_PACKAGES=(googletest acl libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils imagemagick xclip weston qt6-wayland python3 dbus at-spi2-core python3-pyatspi qt6-gtk-platformtheme vim)
+TEST_PACKAGES=(googletest acl libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth xdotool x11-utils imagemagick xclip weston qt6-wayland sway wtype wl-clipboard python3 dbus at-spi2-core python3-pyatspi qt6-gtk-platformtheme vim)
 # The judges: Chromium for the pages, a Java runtime for the Nu HTML Checker and html5lib
 # for the tree page, fusefat for FAT, and MinGW, Wine and wixl for the
 # Windows build (Qt for MinGW: scripts/build-qt-windows.sh).

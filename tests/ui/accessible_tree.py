@@ -11,6 +11,8 @@ import time
 
 import pyatspi
 
+from atspi_window import application, nodes, wait_for
+
 work = sys.argv[1]
 failures = []
 
@@ -19,31 +21,6 @@ def check(ok, what):
     if not ok:
         failures.append(what)
         print("FAIL:", what)
-
-
-def wait_for(find, what, seconds=20):
-    end = time.time() + seconds
-    while time.time() < end:
-        found = find()
-        if found:
-            return found
-        time.sleep(0.2)
-    print("FAIL:", what)
-    sys.exit(1)
-
-
-def application():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "veskadel":
-            return app
-    return None
-
-
-def nodes(root):
-    yield root
-    for child in root:
-        if child is not None:
-            yield from nodes(child)
 
 
 def relations(node):
@@ -161,10 +138,11 @@ check(len(ok) == 1, "the report has an OK button")
 if ok:
     ok[0].queryAction().doAction(0)
 wait_for(lambda: report() is None, "the report stayed open")
-# Without a window manager nobody gives the window the keyboard back; the focus within
-# it is the window's own.
-subprocess.run(["xdotool", "search", "--name", "^Tarvanel$", "windowfocus"], check=True,
-               timeout=20)
+# Without a window manager nobody gives the window the keyboard back on X11; the focus
+# within it is the window's own. A Wayland compositor gives it back by itself.
+if not os.environ.get("WAYLAND_DISPLAY"):
+    subprocess.run(["xdotool", "search", "--name", "^Tarvanel$", "windowfocus"], check=True,
+                   timeout=20)
 time.sleep(0.5)
 focused = [c.name for c in children if c.getState().contains(pyatspi.STATE_FOCUSED)]
 print("focused after the run:", focused)
