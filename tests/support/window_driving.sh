@@ -59,16 +59,30 @@ field_text() {
     done
     printf '%s' "$text"
 }
+# Waits until no window named as the pattern $1 shows, for at most $2 seconds (10);
+# fails where one still does. Under Wine a message box answered with Return stays on the
+# screen some two seconds more (a tenth of that on Linux): a search for the next box
+# would find this one, and the key meant for the next box reach the window before that
+# box opens, which then keeps the keyboard.
+window_gone() { # pattern [seconds]
+    local tries
+    for tries in $(seq 1 $((${2:-10} * 10))); do
+        [ -n "$(xdotool search --onlyvisible --name "$1" 2> /dev/null)" ] || return 0
+        sleep 0.1
+    done
+    return 1
+}
 # Presses "Create HTML", waits for the message box and closes it; sets message to what
 # it said, as a Windows message box copies its title and text with Ctrl+C.
 create_html() {
     printf '' | xclip -selection clipboard
     click 516 324
-    xdotool search --sync --name '^Information$' > /dev/null
+    xdotool search --sync --onlyvisible --name '^Information$' > /dev/null
     sleep 1
     xdotool key ctrl+c
     sleep 0.5
     message=$(clipboard)
     xdotool key Return
-    sleep 0.5
+    window_gone '^Information$' || true
+    sleep 0.3
 }

@@ -59,11 +59,13 @@ drive() {
     sleep 0.5
     xdotool type --delay 30 "</P>"
     xdotool key ctrl+Return
-    timeout 20 xdotool search --sync --name '^Information$' > /dev/null ||
+    timeout 20 xdotool search --sync --onlyvisible --name '^Information$' > /dev/null ||
         { echo "FAIL: Ctrl+Return after the first run showed no message"; exit 1; }
     sleep 1
     xdotool key Return
-    sleep 0.5
+    # The keys below are the window's only once the message has gone.
+    window_gone '^Information$' || { echo "FAIL: Return did not close the second message"; exit 1; }
+    sleep 0.3
     xdotool windowfocus "$id"
     sleep 0.5
     # The footer, the panel's text, the first link; its popup by keyboard, asked for again
@@ -131,9 +133,7 @@ grep -q 'TARGET="main"' "$work/windows/page.htm" &&
     grep -q $'^<P>typed Gr\xfc\xdfe &#937;</P>\r$' "$work/windows/page.htm" ||
     { echo "FAIL: the typed header, in Windows-1252 with a reference for Ω, or the target frame is missing"; exit 1; }
 echo "Copied by keyboard: $keyboard_copied (Linux: $linux_keyboard_copied)"
-# Under Wine the second message box keeps the keyboard from the window here, so only the
-# Linux window's keyboard copy is held to its link; the Windows one is shown.
-[ "$linux_keyboard_copied" = "${linux_links[0]}" ] ||
+[ "$keyboard_copied" = "${links[0]}" ] && [ "$linux_keyboard_copied" = "${linux_links[0]}" ] ||
     { echo "FAIL: the Menu key on the first link did not copy its address"; exit 1; }
 echo "The panel's links: ${links[*]}"
 [ "${links[*]}" = "${linux_links[*]}" ] && [ "${#links[@]}" -eq 3 ] && [ -n "${links[2]}" ] ||
