@@ -62,7 +62,7 @@ field_text() {
 # Waits until no window named as the pattern $1 shows, for at most $2 seconds (10);
 # fails where one still does. Under Wine a message box answered with Return stays on the
 # screen some two seconds more (a tenth of that on Linux): a search for the next box
-# would find this one, and the key meant for the next box reach the window before that
+# would find this one, and the key meant for the next box reaches the window before that
 # box opens, which then keeps the keyboard.
 window_gone() { # pattern [seconds]
     local tries
