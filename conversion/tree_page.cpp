@@ -2,6 +2,7 @@
 
 #include "messages.h"
 #include "process_io.h"
+#include "windows1252.h"
 
 #include <algorithm>
 #include <array>
@@ -19,17 +20,6 @@ namespace {
 constexpr std::string_view kBranchEnd = "</ul>\r\n</details></li>\r\n";
 // The data is converted in portions of about this many bytes of whole lines.
 constexpr std::size_t kPortionSize = 1 << 18;
-
-// Windows-1252's characters for the bytes 0x80 to 0x9F; the five it leaves undefined
-// read as the C1 controls of their number, as browsers read them.
-constexpr char32_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t Windows1252At(unsigned char byte) {
-    return byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : char32_t{byte};
-}
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -91,7 +81,7 @@ char32_t CharacterAt(std::string_view text, std::size_t& at, DataEncoding encodi
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x80 || encoding == DataEncoding::Windows1252) {
         ++at;
-        return Windows1252At(byte);
+        return Windows1252Character(byte);
     }
     char32_t c = 0;
     const std::size_t length = Utf8SequenceAt(text, at, c);
@@ -348,16 +338,11 @@ std::optional<std::string> EncodeText(std::string_view utf8, DataEncoding encodi
     std::string bytes;
     for (std::size_t i = 0; i < utf8.size();) {
         const char32_t c = CharacterAt(utf8, i, DataEncoding::Utf8);
-        unsigned found = 256;
-        for (unsigned b = 0; b < 256 && found == 256; ++b) {
-            if (Windows1252At(static_cast<unsigned char>(b)) == c) {
-                found = b;
-            }
-        }
-        if (found == 256) {
+        const int byte = Windows1252Byte(c);
+        if (byte < 0) {
             return std::nullopt;
         }
-        bytes += static_cast<char>(found);
+        bytes += static_cast<char>(byte);
     }
     return bytes;
 }
