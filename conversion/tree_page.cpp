@@ -149,6 +149,35 @@ constexpr auto kAddressSpecial = [] {
     return special;
 }();
 
+// The bytes that end a run of text that stands as it is: all but printable ASCII
+// other than & < > ", and the tab, which stands as well but is rare.
+constexpr auto kTextSpecial = [] {
+    std::array<bool, 256> special{};
+    for (unsigned c = 0; c < 256; ++c) {
+        special[c] = c >= 0x80 || kTextEscapes[c] != 0 || c == '\t';
+    }
+    return special;
+}();
+
+// The length of the run of bytes at the start of text that special does not mark.
+// Lines are short and mostly plain: eight bytes are looked up before one branch.
+std::size_t PlainRun(std::string_view text, const std::array<bool, 256>& special) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    for (; n - i >= 8; i += 8) {
+        const unsigned char* b = bytes + i;
+        if (special[b[0]] | special[b[1]] | special[b[2]] | special[b[3]] | special[b[4]] |
+            special[b[5]] | special[b[6]] | special[b[7]]) {
+            break;
+        }
+    }
+    while (i < n && !special[bytes[i]]) {
+        ++i;
+    }
+    return i;
+}
+
 bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -173,6 +202,87 @@ bool ShowsNothing(std::string_view text) {
         }
     }
     return true;
+}
+
+// An address without the blanks and control characters around it.
+std::string_view TrimmedAddress(std::string_view bytes) {
+    const auto strippedAround = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (!bytes.empty() && strippedAround(bytes.front())) {
+        bytes.remove_prefix(1);
+    }
+    while (!bytes.empty() && strippedAround(bytes.back())) {
+        bytes.remove_suffix(1);
+    }
+    return bytes;
+}
+
+// For each pair of bytes, as a little-endian 16-bit number: whether either is one of
+// kTextSpecial's (bit 1) or kAddressSpecial's (bit 2). A look-up per pair halves the
+// look-ups per byte, and the pairs of ordinary text take only a few of its lines.
+constexpr unsigned char kTextMark = 1, kAddressMark = 2;
+constexpr auto kPairMarks = [] {
+    std::array<unsigned char, 65536> marks{};
+    for (unsigned pair = 0; pair < 65536; ++pair) {
+        const unsigned low = pair & 0xFF, high = pair >> 8;
+        marks[pair] = static_cast<unsigned char>(
+            ((kTextSpecial[low] || kTextSpecial[high]) ? kTextMark : 0) |
+            ((kAddressSpecial[low] || kAddressSpecial[high]) ? kAddressMark : 0));
+    }
+    return marks;
+}();
+
+// Whether no byte of text is of the kind mark stands for. Lines are short and mostly
+// plain, so every byte is looked up and the answer taken once, with no branch per byte.
+bool AllPlain(std::string_view text, unsigned char mark) {
+    const char* bytes = text.data();
+    const std::size_t n = text.size();
+    const auto pair = [&](std::size_t at) {
+        std::uint16_t two;
+        std::memcpy(&two, bytes + at, 2);
+        return kPairMarks[two];
+    };
+    unsigned marked = 0;
+    if (n < 8) {
+        for (std::size_t i = 0; i + 2 <= n; i += 2) {
+            marked |= pair(i);
+        }
+        if (n == 1) {
+            const auto byte = static_cast<unsigned char>(bytes[0]);
+            marked |= kPairMarks[byte | (byte << 8)];
+        } else if (n % 2 != 0) {
+            marked |= pair(n - 2);
+        }
+        return (marked & mark) == 0;
+    }
+    const auto eight = [&](std::size_t at) {
+        return pair(at) | pair(at + 2) | pair(at + 4) | pair(at + 6);
+    };
+    for (std::size_t i = 0; n - i >= 8; i += 8) {
+        marked |= eight(i);
+    }
+    // The last eight bytes, which may overlap those before them, cover the rest.
+    marked |= eight(n - 8);
+    return (marked & mark) == 0;
+}
+
+// Appends the pieces to out with a single growth of its size.
+template <class... Pieces> void AppendPieces(std::string& out, const Pieces&... pieces) {
+    const std::size_t start = out.size();
+    out.resize(start + (std::string_view(pieces).size() + ...));
+    char* at = out.data() + start;
+    ((at = std::copy_n(std::string_view(pieces).data(), std::string_view(pieces).size(), at)), ...);
+}
+
+// Appends a label's page text; whether it shows nothing that names it.
+bool AppendLabel(std::string& out, std::string_view label, DataEncoding encoding) {
+    if (AllPlain(label, kTextMark)) {
+        // Printable ASCII alone shows as it stands, and shows nothing only as blanks.
+        out.append(label);
+        return label.find_first_not_of(' ') == std::string_view::npos;
+    }
+    const std::size_t start = out.size();
+    AppendTreeText(out, label, encoding);
+    return ShowsNothing(std::string_view(out).substr(start));
 }
 
 } // namespace
@@ -227,20 +337,18 @@ void AppendTreeText(std::string& out, std::string_view bytes, DataEncoding encod
     const std::size_t n = bytes.size();
     while (i < n) {
         // A run that stands as it is goes at once.
-        std::size_t run = i;
-        while (run < n) {
-            const auto byte = static_cast<unsigned char>(bytes[run]);
-            if (byte >= 0x80 || kTextEscapes[byte] != 0) {
-                break;
-            }
-            ++run;
-        }
+        const std::size_t run = i + PlainRun(bytes.substr(i), kTextSpecial);
         out.append(bytes.substr(i, run - i));
         i = run;
         if (i == n) {
             break;
         }
         const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == '\t') {
+            out += '\t';
+            ++i;
+            continue;
+        }
         if (byte < 0x80) {
             AppendEscapedAscii(out, static_cast<char>(byte));
             ++i;
@@ -259,13 +367,7 @@ void AppendTreeText(std::string& out, std::string_view bytes, DataEncoding encod
 }
 
 std::string_view StrippedAddress(std::string_view bytes, std::string& spare) {
-    const auto strippedAround = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-    while (!bytes.empty() && strippedAround(bytes.front())) {
-        bytes.remove_prefix(1);
-    }
-    while (!bytes.empty() && strippedAround(bytes.back())) {
-        bytes.remove_suffix(1);
-    }
+    bytes = TrimmedAddress(bytes);
     // One look at each byte: tabs and line breaks are all below the blank.
     const auto leftOut = [](char c) { return c == '\t' || c == '\n' || c == '\r'; };
     if (std::none_of(bytes.begin(), bytes.end(),
@@ -285,10 +387,7 @@ void AppendTreeAddress(std::string& out, std::string_view address, DataEncoding 
     bool fragment = false;
     for (std::size_t i = 0; i < address.size();) {
         // A run that stands as it is goes at once.
-        std::size_t run = i;
-        while (run < address.size() && !kAddressSpecial[static_cast<unsigned char>(address[run])]) {
-            ++run;
-        }
+        const std::size_t run = i + PlainRun(address.substr(i), kAddressSpecial);
         out.append(address.substr(i, run - i));
         i = run;
         if (i == address.size()) {
@@ -487,6 +586,9 @@ void TreeWriter::end(std::string& out) {
 
 void TreeWriter::convert(std::uint64_t at, std::string_view bytes, TreePortion& portion) const {
     portion.html.clear();
+    // Room for the whole portion's HTML at once, which is about a third larger than its
+    // data, so that it seldom grows line by line.
+    portion.html.reserve(bytes.size() + bytes.size() / 2 + 4096);
     portion.outerEnds.clear();
     std::int64_t depth = 0;
     std::int64_t lowest = 0;
@@ -539,8 +641,7 @@ void TreeWriter::line(TreePortion& portion, const LineParts& parts, std::uint64_
         out += open ? "<details open>" : "<details>";
         out += "<summary>";
         const std::size_t label = out.size();
-        AppendTreeText(out, parts.label, encoding_);
-        if (ShowsNothing(std::string_view(out).substr(label))) {
+        if (AppendLabel(out, parts.label, encoding_)) {
             out.insert(label - 1, " aria-label=\"" + untitled_ + "\"");
         }
         out += "</summary>\r\n<ul>\r\n";
@@ -562,9 +663,26 @@ void TreeWriter::line(TreePortion& portion, const LineParts& parts, std::uint64_
 void TreeWriter::link(TreePortion& portion, const LineParts& parts, bool large) const {
     std::string& out = portion.html;
     // A plain entry needs no class of its own: the tree's style sheet finds it as li > a.
-    out += large ? "<li class=\"tree-large\"><a href=\"" : "<li><a href=\"";
-    const std::string_view address = StrippedAddress(parts.address, portion.stripped);
-    AppendTreeAddress(out, address, encoding_);
+    const std::string_view start = large ? "<li class=\"tree-large\"><a href=\"" : "<li><a href=\"";
+    // An address of printable ASCII that needs no escape holds no tab or line break to
+    // leave out, and goes as it stands.
+    std::string_view address = TrimmedAddress(parts.address);
+    const bool plainAddress = AllPlain(address, kAddressMark);
+    // The usual entry, a plain address and a plain label that is not all blanks, goes in
+    // one step.
+    if (plainAddress && AllPlain(parts.label, kTextMark) &&
+        parts.label.find_first_not_of(' ') != std::string_view::npos &&
+        !(wanted_ && address == *wanted_)) {
+        AppendPieces(out, start, address, "\"", target_, ">", parts.label, "</a></li>\r\n");
+        return;
+    }
+    out += start;
+    if (plainAddress) {
+        out.append(address);
+    } else {
+        address = StrippedAddress(address, portion.stripped);
+        AppendTreeAddress(out, address, encoding_);
+    }
     out += '"';
     out += target_;
     if (wanted_ && address == *wanted_) {
@@ -572,8 +690,7 @@ void TreeWriter::link(TreePortion& portion, const LineParts& parts, bool large) 
     }
     out += '>';
     const std::size_t label = out.size();
-    AppendTreeText(out, parts.label, encoding_);
-    if (ShowsNothing(std::string_view(out).substr(label))) {
+    if (AppendLabel(out, parts.label, encoding_)) {
         // A link needs a name that a screen reader can speak: its address, else a word.
         std::string& name = portion.label;
         name = " aria-label=\"";
