@@ -586,9 +586,10 @@ void TreeWriter::end(std::string& out) {
 
 void TreeWriter::convert(std::uint64_t at, std::string_view bytes, TreePortion& portion) const {
     portion.html.clear();
-    // Room for the whole portion's HTML at once, which is about a third larger than its
-    // data, so that it seldom grows line by line.
-    portion.html.reserve(bytes.size() + bytes.size() / 2 + 4096);
+    // Room for an ordinary portion's HTML at once, which is about a third larger than its
+    // data, so that it seldom grows line by line; a portion that holds a huge line takes
+    // only what its HTML needs.
+    portion.html.reserve(kPortionSize + kPortionSize / 2);
     portion.outerEnds.clear();
     std::int64_t depth = 0;
     std::int64_t lowest = 0;
