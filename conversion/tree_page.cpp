@@ -233,7 +233,7 @@ constexpr auto kPairMarks = [] {
 
 // Whether no byte of text is of the kind mark stands for. Lines are short and mostly
 // plain, so every byte is looked up and the answer taken once, with no branch per byte.
-bool AllPlain(std::string_view text, unsigned char mark) {
+[[gnu::always_inline]] inline bool AllPlain(std::string_view text, unsigned char mark) {
     const char* bytes = text.data();
     const std::size_t n = text.size();
     const auto pair = [&](std::size_t at) {
