@@ -2,6 +2,7 @@
 
 #include "messages.h"
 #include "process_io.h"
+#include "windows1252.h"
 
 #include <algorithm>
 #include <array>
@@ -19,17 +20,6 @@ namespace {
 constexpr std::string_view kBranchEnd = "</ul>\r\n</details></li>\r\n";
 // The data is converted in portions of about this many bytes of whole lines.
 constexpr std::size_t kPortionSize = 1 << 18;
-
-// Windows-1252's characters for the bytes 0x80 to 0x9F; the five it leaves undefined
-// read as the C1 controls of their number, as browsers read them.
-constexpr char32_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t Windows1252At(unsigned char byte) {
-    return byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : char32_t{byte};
-}
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -91,7 +81,7 @@ char32_t CharacterAt(std::string_view text, std::size_t& at, DataEncoding encodi
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x80 || encoding == DataEncoding::Windows1252) {
         ++at;
-        return Windows1252At(byte);
+        return Windows1252Character(byte);
     }
     char32_t c = 0;
     const std::size_t length = Utf8SequenceAt(text, at, c);
@@ -159,6 +149,35 @@ constexpr auto kAddressSpecial = [] {
     return special;
 }();
 
+// The bytes that end a run of text that stands as it is: all but printable ASCII
+// other than & < > ", and the tab, which stands as well but is rare.
+constexpr auto kTextSpecial = [] {
+    std::array<bool, 256> special{};
+    for (unsigned c = 0; c < 256; ++c) {
+        special[c] = c >= 0x80 || kTextEscapes[c] != 0 || c == '\t';
+    }
+    return special;
+}();
+
+// The length of the run of bytes at the start of text that special does not mark.
+// Lines are short and mostly plain: eight bytes are looked up before one branch.
+std::size_t PlainRun(std::string_view text, const std::array<bool, 256>& special) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    for (; n - i >= 8; i += 8) {
+        const unsigned char* b = bytes + i;
+        if (special[b[0]] | special[b[1]] | special[b[2]] | special[b[3]] | special[b[4]] |
+            special[b[5]] | special[b[6]] | special[b[7]]) {
+            break;
+        }
+    }
+    while (i < n && !special[bytes[i]]) {
+        ++i;
+    }
+    return i;
+}
+
 bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -183,6 +202,87 @@ bool ShowsNothing(std::string_view text) {
         }
     }
     return true;
+}
+
+// An address without the blanks and control characters around it.
+std::string_view TrimmedAddress(std::string_view bytes) {
+    const auto strippedAround = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (!bytes.empty() && strippedAround(bytes.front())) {
+        bytes.remove_prefix(1);
+    }
+    while (!bytes.empty() && strippedAround(bytes.back())) {
+        bytes.remove_suffix(1);
+    }
+    return bytes;
+}
+
+// For each pair of bytes, as a little-endian 16-bit number: whether either is one of
+// kTextSpecial's (bit 1) or kAddressSpecial's (bit 2). A look-up per pair halves the
+// look-ups per byte, and the pairs of ordinary text take only a few of its lines.
+constexpr unsigned char kTextMark = 1, kAddressMark = 2;
+constexpr auto kPairMarks = [] {
+    std::array<unsigned char, 65536> marks{};
+    for (unsigned pair = 0; pair < 65536; ++pair) {
+        const unsigned low = pair & 0xFF, high = pair >> 8;
+        marks[pair] = static_cast<unsigned char>(
+            ((kTextSpecial[low] || kTextSpecial[high]) ? kTextMark : 0) |
+            ((kAddressSpecial[low] || kAddressSpecial[high]) ? kAddressMark : 0));
+    }
+    return marks;
+}();
+
+// Whether no byte of text is of the kind mark stands for. Lines are short and mostly
+// plain, so every byte is looked up and the answer taken once, with no branch per byte.
+[[gnu::always_inline]] inline bool AllPlain(std::string_view text, unsigned char mark) {
+    const char* bytes = text.data();
+    const std::size_t n = text.size();
+    const auto pair = [&](std::size_t at) {
+        std::uint16_t two;
+        std::memcpy(&two, bytes + at, 2);
+        return kPairMarks[two];
+    };
+    unsigned marked = 0;
+    if (n < 8) {
+        for (std::size_t i = 0; i + 2 <= n; i += 2) {
+            marked |= pair(i);
+        }
+        if (n == 1) {
+            const auto byte = static_cast<unsigned char>(bytes[0]);
+            marked |= kPairMarks[byte | (byte << 8)];
+        } else if (n % 2 != 0) {
+            marked |= pair(n - 2);
+        }
+        return (marked & mark) == 0;
+    }
+    const auto eight = [&](std::size_t at) {
+        return pair(at) | pair(at + 2) | pair(at + 4) | pair(at + 6);
+    };
+    for (std::size_t i = 0; n - i >= 8; i += 8) {
+        marked |= eight(i);
+    }
+    // The last eight bytes, which may overlap those before them, cover the rest.
+    marked |= eight(n - 8);
+    return (marked & mark) == 0;
+}
+
+// Appends the pieces to out with a single growth of its size.
+template <class... Pieces> void AppendPieces(std::string& out, const Pieces&... pieces) {
+    const std::size_t start = out.size();
+    out.resize(start + (std::string_view(pieces).size() + ...));
+    char* at = out.data() + start;
+    ((at = std::copy_n(std::string_view(pieces).data(), std::string_view(pieces).size(), at)), ...);
+}
+
+// Appends a label's page text; whether it shows nothing that names it.
+bool AppendLabel(std::string& out, std::string_view label, DataEncoding encoding) {
+    if (AllPlain(label, kTextMark)) {
+        // Printable ASCII alone shows as it stands, and shows nothing only as blanks.
+        out.append(label);
+        return label.find_first_not_of(' ') == std::string_view::npos;
+    }
+    const std::size_t start = out.size();
+    AppendTreeText(out, label, encoding);
+    return ShowsNothing(std::string_view(out).substr(start));
 }
 
 } // namespace
@@ -237,20 +337,18 @@ void AppendTreeText(std::string& out, std::string_view bytes, DataEncoding encod
     const std::size_t n = bytes.size();
     while (i < n) {
         // A run that stands as it is goes at once.
-        std::size_t run = i;
-        while (run < n) {
-            const auto byte = static_cast<unsigned char>(bytes[run]);
-            if (byte >= 0x80 || kTextEscapes[byte] != 0) {
-                break;
-            }
-            ++run;
-        }
+        const std::size_t run = i + PlainRun(bytes.substr(i), kTextSpecial);
         out.append(bytes.substr(i, run - i));
         i = run;
         if (i == n) {
             break;
         }
         const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == '\t') {
+            out += '\t';
+            ++i;
+            continue;
+        }
         if (byte < 0x80) {
             AppendEscapedAscii(out, static_cast<char>(byte));
             ++i;
@@ -269,13 +367,7 @@ void AppendTreeText(std::string& out, std::string_view bytes, DataEncoding encod
 }
 
 std::string_view StrippedAddress(std::string_view bytes, std::string& spare) {
-    const auto strippedAround = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-    while (!bytes.empty() && strippedAround(bytes.front())) {
-        bytes.remove_prefix(1);
-    }
-    while (!bytes.empty() && strippedAround(bytes.back())) {
-        bytes.remove_suffix(1);
-    }
+    bytes = TrimmedAddress(bytes);
     // One look at each byte: tabs and line breaks are all below the blank.
     const auto leftOut = [](char c) { return c == '\t' || c == '\n' || c == '\r'; };
     if (std::none_of(bytes.begin(), bytes.end(),
@@ -295,10 +387,7 @@ void AppendTreeAddress(std::string& out, std::string_view address, DataEncoding 
     bool fragment = false;
     for (std::size_t i = 0; i < address.size();) {
         // A run that stands as it is goes at once.
-        std::size_t run = i;
-        while (run < address.size() && !kAddressSpecial[static_cast<unsigned char>(address[run])]) {
-            ++run;
-        }
+        const std::size_t run = i + PlainRun(address.substr(i), kAddressSpecial);
         out.append(address.substr(i, run - i));
         i = run;
         if (i == address.size()) {
@@ -348,16 +437,11 @@ std::optional<std::string> EncodeText(std::string_view utf8, DataEncoding encodi
     std::string bytes;
     for (std::size_t i = 0; i < utf8.size();) {
         const char32_t c = CharacterAt(utf8, i, DataEncoding::Utf8);
-        unsigned found = 256;
-        for (unsigned b = 0; b < 256 && found == 256; ++b) {
-            if (Windows1252At(static_cast<unsigned char>(b)) == c) {
-                found = b;
-            }
-        }
-        if (found == 256) {
+        const int byte = Windows1252Byte(c);
+        if (byte < 0) {
             return std::nullopt;
         }
-        bytes += static_cast<char>(found);
+        bytes += static_cast<char>(byte);
     }
     return bytes;
 }
@@ -502,6 +586,10 @@ void TreeWriter::end(std::string& out) {
 
 void TreeWriter::convert(std::uint64_t at, std::string_view bytes, TreePortion& portion) const {
     portion.html.clear();
+    // Room for an ordinary portion's HTML at once, which is about a third larger than its
+    // data, so that it seldom grows line by line; a portion that holds a huge line takes
+    // only what its HTML needs.
+    portion.html.reserve(kPortionSize + kPortionSize / 2);
     portion.outerEnds.clear();
     std::int64_t depth = 0;
     std::int64_t lowest = 0;
@@ -554,8 +642,7 @@ void TreeWriter::line(TreePortion& portion, const LineParts& parts, std::uint64_
         out += open ? "<details open>" : "<details>";
         out += "<summary>";
         const std::size_t label = out.size();
-        AppendTreeText(out, parts.label, encoding_);
-        if (ShowsNothing(std::string_view(out).substr(label))) {
+        if (AppendLabel(out, parts.label, encoding_)) {
             out.insert(label - 1, " aria-label=\"" + untitled_ + "\"");
         }
         out += "</summary>\r\n<ul>\r\n";
@@ -577,9 +664,26 @@ void TreeWriter::line(TreePortion& portion, const LineParts& parts, std::uint64_
 void TreeWriter::link(TreePortion& portion, const LineParts& parts, bool large) const {
     std::string& out = portion.html;
     // A plain entry needs no class of its own: the tree's style sheet finds it as li > a.
-    out += large ? "<li class=\"tree-large\"><a href=\"" : "<li><a href=\"";
-    const std::string_view address = StrippedAddress(parts.address, portion.stripped);
-    AppendTreeAddress(out, address, encoding_);
+    const std::string_view start = large ? "<li class=\"tree-large\"><a href=\"" : "<li><a href=\"";
+    // An address of printable ASCII that needs no escape holds no tab or line break to
+    // leave out, and goes as it stands.
+    std::string_view address = TrimmedAddress(parts.address);
+    const bool plainAddress = AllPlain(address, kAddressMark);
+    // The usual entry, a plain address and a plain label that is not all blanks, goes in
+    // one step.
+    if (plainAddress && AllPlain(parts.label, kTextMark) &&
+        parts.label.find_first_not_of(' ') != std::string_view::npos &&
+        !(wanted_ && address == *wanted_)) {
+        AppendPieces(out, start, address, "\"", target_, ">", parts.label, "</a></li>\r\n");
+        return;
+    }
+    out += start;
+    if (plainAddress) {
+        out.append(address);
+    } else {
+        address = StrippedAddress(address, portion.stripped);
+        AppendTreeAddress(out, address, encoding_);
+    }
     out += '"';
     out += target_;
     if (wanted_ && address == *wanted_) {
@@ -587,8 +691,7 @@ void TreeWriter::link(TreePortion& portion, const LineParts& parts, bool large) 
     }
     out += '>';
     const std::size_t label = out.size();
-    AppendTreeText(out, parts.label, encoding_);
-    if (ShowsNothing(std::string_view(out).substr(label))) {
+    if (AppendLabel(out, parts.label, encoding_)) {
         // A link needs a name that a screen reader can speak: its address, else a word.
         std::string& name = portion.label;
         name = " aria-label=\"";

@@ -1,29 +1,11 @@
 #include "typed_text.h"
 
+#include "windows1252.h"
+
 #include <algorithm>
 
 namespace tarvanel {
 namespace {
-
-// Windows-1252 differs from Latin-1 only in 0x80 to 0x9F; 0 marks the five bytes it
-// leaves undefined.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-// The Windows-1252 byte for a character; -1 when there is none.
-int windows1252Byte(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-        return static_cast<int>(c);
-    }
-    for (int i = 0; i < 32; ++i) {
-        if (Windows1252Character(static_cast<unsigned char>(0x80 + i)) == c) {
-            return 0x80 + i;
-        }
-    }
-    return -1;
-}
 
 // The next character of UTF-8 text from at, which it moves past it; U+FFFD for a
 // sequence that is not UTF-8, one byte at a time.
@@ -84,11 +66,6 @@ LineList encodeLines(const std::vector<BoxLine>& lines, EncodingKind encoding) {
 
 } // namespace
 
-char32_t Windows1252Character(unsigned char byte) {
-    const char16_t mapped = (byte >= 0x80 && byte <= 0x9F) ? kWindows1252High[byte - 0x80] : 0;
-    return mapped != 0 ? mapped : char32_t(byte);
-}
-
 std::string EncodeTypedText(std::string_view utf8, EncodingKind encoding) {
     if (encoding == EncodingKind::Utf8) {
         std::string valid;
@@ -107,7 +84,7 @@ std::string EncodeTypedText(std::string_view utf8, EncodingKind encoding) {
     bytes.reserve(utf8.size());
     for (std::size_t at = 0; at < utf8.size();) {
         const char32_t c = nextCharacter(utf8, at);
-        const int b = encoding == EncodingKind::Windows1252 ? windows1252Byte(c)
+        const int b = encoding == EncodingKind::Windows1252 ? Windows1252Byte(c)
                       : c < 0x80                            ? static_cast<int>(c)
                                                             : -1;
         if (b >= 0) {

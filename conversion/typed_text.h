@@ -13,10 +13,6 @@
 
 namespace tarvanel {
 
-// The character that a Windows-1252 byte stands for, as browsers decode it: the five
-// bytes it leaves undefined stand for the control characters of the same codes.
-char32_t Windows1252Character(unsigned char byte);
-
 // UTF-8 text (a sequence it cannot decode counts as U+FFFD) in the encoding: UTF-8 as it
 // stands; Windows-1252 with each character it has as its byte and every other as a
 // reference (&#937;); in any other encoding, ASCII as it stands and references for the

@@ -1,5 +1,7 @@
 #include "text_bridge.h"
 
+#include "windows1252.h"
+
 #include <QByteArrayView>
 #include <QFileInfo>
 #include <QPlainTextEdit>

@@ -1,4 +1,5 @@
 #include "typed_text.h"
+#include "windows1252.h"
 
 #include <gtest/gtest.h>
 
