@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace tarvanel {
@@ -352,26 +354,43 @@ void DataChecker::decide() {
     for (const Held& held : held_) {
         std::vector<Piece> pieces;
         for (const auto& [piece, bytes] : held.pieces) {
-            pieces.push_back({piece.name, bytes, piece.column});
+            pieces.push_back({piece.name, bytes, piece.column, piece.inLine});
         }
-        report(held.line, held.findings, pieces);
+        report(held.line, held.findings, pieces, held.map ? &*held.map : nullptr);
     }
     held_ = std::vector<Held>();
 }
 
 void DataChecker::report(std::size_t line, const std::vector<Pending>& findings,
-                         const std::vector<Piece>& pieces) {
+                         const std::vector<Piece>& pieces, const ColumnMap* map) {
     for (const Pending& finding : findings) {
         report_({finding.rule, finding.message, line, finding.column, finding.endColumn});
     }
     for (const Piece& piece : pieces) {
         if (const auto found = encodingFinding(piece.name, {}, piece.bytes)) {
             // The frame name stands in no data line: the finding points at the line's start.
-            const std::size_t column = piece.column == 0 ? 1 : piece.column + found->offset;
-            report_({found->rule, found->message, line, column,
-                     piece.column == 0 ? 1 : column + found->length});
+            const std::size_t column = piece.column == 0 ? 1
+                                       : piece.inLine    ? piece.column + found->offset
+                                                         : piece.column;
+            const std::size_t end = piece.column == 0 ? 1
+                                    : piece.inLine    ? column + found->length
+                                                      : column;
+            report_({found->rule, found->message, line, map ? map->column(column) : column,
+                     map ? map->column(end) : end});
         }
     }
+}
+
+std::size_t DataChecker::ColumnMap::column(std::size_t kept) const {
+    const std::size_t offset = kept - 1;
+    if (offset >= keptLength) {
+        return length + 1;
+    }
+    const auto after =
+        std::upper_bound(segments.begin(), segments.end(), offset,
+                         [](std::size_t at, const Segment& s) { return at < s.kept; });
+    const Segment& segment = *std::prev(after);
+    return segment.original + (offset - segment.kept) + 1;
 }
 
 void DataChecker::menuEnd(std::size_t depth) {
@@ -405,6 +424,50 @@ void DataChecker::menuEnd(std::size_t depth) {
 }
 
 void DataChecker::line(std::string_view text) {
+    judge(text, nullptr);
+}
+
+void DataChecker::line(std::string_view text, const std::vector<Segment>& segments,
+                       std::size_t length) {
+    const ColumnMap map{segments, text.size(), length};
+    judge(text, &map);
+}
+
+void DataChecker::entry(LineForm form, unsigned kinds) {
+    ++entries_;
+    if (form == LineForm::Heading) {
+        openHeadings_.push_back(lineNumber_);
+    } else if (form == LineForm::LargeItem && kinds == kMenuMarker) {
+        const std::size_t depth = openHeadings_.size();
+        maybeHeadings_.resize(std::max(maybeHeadings_.size(), depth + 1));
+        maybeHeadings_[depth] = {lineNumber_, entries_};
+    }
+}
+
+bool DataChecker::quietAllowed(LineForm form) const {
+    // Before the encoding is known the line's bytes go into the page's first bytes;
+    // the first link carries the frame name, which is judged; a </MENU> that closes
+    // nothing is told.
+    if (!encoding_ || utf16_) {
+        return false;
+    }
+    if (form == LineForm::MenuEnd) {
+        return !openHeadings_.empty();
+    }
+    return !page_.frame || targetSeen_ || form == LineForm::Heading;
+}
+
+void DataChecker::quiet(LineForm form, unsigned marker) {
+    ++lineNumber_;
+    if (form == LineForm::MenuEnd) {
+        menuEnd(openHeadings_.size());
+        openHeadings_.pop_back();
+    } else {
+        entry(form, marker);
+    }
+}
+
+void DataChecker::judge(std::string_view text, const ColumnMap* map) {
     ++lineNumber_;
     // Kept from line to line, so that a line without findings allocates nothing.
     std::vector<Pending>& findings = findings_;
@@ -453,30 +516,33 @@ void DataChecker::line(std::string_view text) {
                 at, at + wrongCase.size());
     }
     // A piece that the converter put together in its own buffer stands where its line's
-    // separators put it, for a line of one marker.
-    // A piece that the converter put together in its own buffer stands where its line's
-    // separators put it, for a line of one marker.
+    // separators put it, for a line of one marker. One that is not a run of the line's
+    // bytes (label and address that several markers' steps added to) has its findings
+    // at its column alone: an offset within it is none within the line.
     const bool show = (kinds & kShowMarker) != 0;
     auto columnOfPiece = [&](std::string_view piece, char after) {
         if (const std::size_t column = columnOf(text, piece, 0); column != 0) {
-            return column;
+            return std::pair{column, true};
         }
         const std::size_t separator = text.find(after);
         const std::size_t at = separator == std::string_view::npos ? 0 : separator + 1;
-        return text.substr(at).starts_with(piece) ? at + 1 : markerColumn;
+        return text.substr(at).starts_with(piece) ? std::pair{at + 1, true}
+                                                  : std::pair{markerColumn, false};
     };
-    const std::size_t labelColumn = columnOfPiece(parts.label, show ? '|' : ' ');
-    const std::size_t addressColumn = columnOfPiece(parts.address, show ? '=' : '|');
-    auto misread = [&](std::string_view piece, Place place, std::size_t column) {
+    const auto [labelColumn, labelInLine] = columnOfPiece(parts.label, show ? '|' : ' ');
+    const auto [addressColumn, addressInLine] = columnOfPiece(parts.address, show ? '=' : '|');
+    auto misread = [&](std::string_view piece, Place place, std::size_t column, bool inLine) {
         if (auto found = misreading(piece, place, language_)) {
-            const std::size_t at = column == 0 ? 1 : column + found->offset;
+            const std::size_t at = column == 0 ? 1 : inLine ? column + found->offset : column;
             finding(found->rule, std::move(found->message), at,
-                    column == 0 ? 1 : at + found->length);
+                    column == 0 ? 1
+                    : inLine    ? at + found->length
+                                : at);
         }
     };
     auto label = [&] {
-        misread(parts.label, Place::Text, labelColumn);
-        pieces.push_back({Msg::CheckAboutLabel, parts.label, labelColumn});
+        misread(parts.label, Place::Text, labelColumn, labelInLine);
+        pieces.push_back({Msg::CheckAboutLabel, parts.label, labelColumn, labelInLine});
     };
     // The losses that the line alone shows, for a line of one marker.
     auto losses = [&] {
@@ -588,27 +654,21 @@ void DataChecker::line(std::string_view text) {
         }
         break;
     case LineForm::Heading:
-        ++entries_;
-        openHeadings_.push_back(lineNumber_);
+        entry(parts.form, kinds);
         label();
         losses();
         break;
     case LineForm::Item:
     case LineForm::LargeItem: {
-        ++entries_;
-        if (parts.form == LineForm::LargeItem && kinds == kMenuMarker) {
-            const std::size_t depth = openHeadings_.size();
-            maybeHeadings_.resize(std::max(maybeHeadings_.size(), depth + 1));
-            maybeHeadings_[depth] = {lineNumber_, entries_};
-        }
+        entry(parts.form, kinds);
         label();
-        misread(parts.address, Place::Address, addressColumn);
-        pieces.push_back({Msg::CheckAboutAddress, parts.address, addressColumn});
+        misread(parts.address, Place::Address, addressColumn, addressInLine);
+        pieces.push_back({Msg::CheckAboutAddress, parts.address, addressColumn, addressInLine});
         // The frame name stands in every link; it is judged where it first does.
         if (page_.frame && !targetSeen_) {
             targetSeen_ = true;
-            misread(*page_.frame, Place::Target, 0);
-            pieces.push_back({Msg::CheckAboutTarget, *page_.frame, 0});
+            misread(*page_.frame, Place::Target, 0, false);
+            pieces.push_back({Msg::CheckAboutTarget, *page_.frame, 0, false});
         }
         if (commentedOut) {
             break;
@@ -632,9 +692,15 @@ void DataChecker::line(std::string_view text) {
         findings.clear();
         pieces.clear();
     }
+    if (map) {
+        for (Pending& found : findings) {
+            found.column = map->column(found.column);
+            found.endColumn = map->column(found.endColumn);
+        }
+    }
 
     if (encoding_) {
-        report(lineNumber_, findings, pieces);
+        report(lineNumber_, findings, pieces, map);
         return;
     }
     // Only the page's first bytes count, so no piece needs more of itself than that.
@@ -644,9 +710,9 @@ void DataChecker::line(std::string_view text) {
     prefix_.append("\r\n");
     if (prefix_.size() >= kCharsetPrescanBytes) {
         decide();
-        report(lineNumber_, findings, pieces);
+        report(lineNumber_, findings, pieces, map);
     } else if (!findings.empty() || !pieces.empty()) {
-        Held held{lineNumber_, findings, {}};
+        Held held{lineNumber_, findings, {}, map ? std::optional(*map) : std::nullopt};
         for (const Piece& piece : pieces) {
             held.pieces.emplace_back(piece, std::string(piece.bytes));
         }
@@ -662,9 +728,9 @@ void DataChecker::nul(std::size_t line, std::uint64_t ignoredBytes) {
         {Rule::NulEndsData, 1, 1,
          Text(Msg::CheckNulEndsData, language_, {std::to_string(ignoredBytes)})}};
     if (encoding_) {
-        report(line, findings, {});
+        report(line, findings, {}, nullptr);
     } else {
-        held_.push_back({line, std::move(findings), {}});
+        held_.push_back({line, std::move(findings), {}, std::nullopt});
     }
 }
 
@@ -688,56 +754,390 @@ void DataChecker::finish() {
 
 namespace {
 
-// The data as the checker reads it: tells it of the file's first bytes and of a NUL byte,
-// which ends the text, with what follows it.
-class CheckedSource {
+constexpr std::size_t npos = std::string_view::npos;
+
+// The one place where the checker meets the scan of the data's bytes: a portion of the
+// data classified once into the masks of its byte classes and the index of its line
+// breaks, with a note per block of whether it holds a byte that the HTML tokenizer may
+// read otherwise than as itself ('&', '"' or one outside ASCII; '<' has a mask of its
+// own). Everything the checker asks of a portion's bytes goes through it.
+class CheckedPortion {
   public:
-    CheckedSource(InputFile& data, DataChecker& checker, const std::function<void()>& beforeRead)
-        : data_(data), checker_(checker), beforeRead_(beforeRead) {}
-    std::size_t read(char* buffer, std::size_t size) {
-        beforeRead_();
-        const std::size_t n = data_.read(buffer, size);
-        if (first_) {
-            first_ = false;
-            checker_.start(std::string_view(buffer, n));
+    void classify(ScanLevel level, std::string_view bytes, bool& crBefore) {
+        const std::size_t size = bytes.size();
+        blocks_ = (size + 63) / 64;
+        if (masks_.size() < kClassCount * blocks_) {
+            masks_.resize(kClassCount * blocks_);
+            breaks_ = std::make_unique_for_overwrite<std::uint32_t[]>(size + 8);
+            special_.resize(blocks_);
         }
-        if (const std::size_t p = nulFound_ ? n : FindNul(BestScanLevel(), buffer, n); p < n) {
-            nulFound_ = true;
-            const char before = p > 0 ? buffer[p - 1] : last_;
-            nulStartsLine_ = before == '\n' || before == '\r';
-            ignored_ = n - p - 1;
-        }
-        if (n > 0) {
-            last_ = buffer[n - 1];
-        }
-        return n;
-    }
-    // Tells the checker of a NUL, once the lines before it were fed.
-    void reportNul() {
-        if (nulFound_) {
-            ignored_ += SkipToEnd(data_);
-            checker_.nul(checker_.lines() + (nulStartsLine_ ? 1 : 0), ignored_);
+        count_ = ClassifyStretch(level, bytes.data(), size, masks_.data(), blocks_, crBefore,
+                                 breaks_.get());
+        // Its own loop, which compilers turn into byte compares: the classifier has no
+        // class for these bytes.
+        for (std::size_t block = 0; block < blocks_; ++block) {
+            const std::size_t from = block * 64;
+            const std::size_t to = std::min(size, from + 64);
+            unsigned char any = 0;
+            for (std::size_t at = from; at < to; ++at) {
+                const auto c = static_cast<unsigned char>(bytes[at]);
+                any |= static_cast<unsigned char>((c & 0x80) | (c == '&') | (c == '"'));
+            }
+            special_[block] = any;
         }
     }
 
+    // The line breaks of the portion, in order: CR, LF that follows no CR, NUL.
+    const std::uint32_t* breaks() const { return breaks_.get(); }
+    std::size_t breakCount() const { return count_; }
+
+    // The first byte of class c in [from, to); npos for none.
+    std::size_t first(ByteClass c, std::size_t from, std::size_t to) const {
+        const std::uint64_t* const row = masks_.data() + c * blocks_;
+        for (std::size_t word = from / 64; word * 64 < to; ++word) {
+            std::uint64_t bits = row[word];
+            if (word == from / 64) {
+                bits &= ~std::uint64_t{0} << (from % 64);
+            }
+            if (bits != 0) {
+                const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                return at < to ? at : npos;
+            }
+        }
+        return npos;
+    }
+    // Whether no byte in [from, to) is one that the tokenizer may read otherwise, by
+    // blocks: a block that holds one anywhere leaves its lines to the full reading.
+    bool plain(std::size_t from, std::size_t to) const {
+        for (std::size_t block = from / 64; block * 64 < to; ++block) {
+            if (special_[block]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
   private:
-    InputFile& data_;
-    DataChecker& checker_;
-    const std::function<void()>& beforeRead_;
-    bool first_ = true;
-    bool nulFound_ = false;
-    bool nulStartsLine_ = false; // nothing of its line comes before it
-    std::uint64_t ignored_ = 0;  // bytes after the NUL
-    char last_ = '\n';
+    std::vector<std::uint64_t> masks_; // class c's mask of block b at c * blocks_ + b
+    std::unique_ptr<std::uint32_t[]> breaks_;
+    std::vector<unsigned char> special_; // per block: holds such a byte
+    std::size_t blocks_ = 0;
+    std::size_t count_ = 0;
+};
+
+// A line as it looks when written in the form its marker wants, "<ITEM label,|address|>",
+// "<MENU label,|address|>", "</MENU>" or "<SHOW URL=address|label>", whose label and
+// address hold nothing that a browser reads otherwise: such a line draws no finding of its
+// own, and its form is all that the checker needs of it.
+struct QuietLine {
+    LineForm form = LineForm::None; // None: any other line, for the full reading
+    unsigned marker = 0;
+};
+
+QuietLine quietLine(const CheckedPortion& portion, std::string_view bytes, std::size_t start,
+                    std::size_t end) {
+    // Its only '<' is its marker's, at its start.
+    if (end - start < 7 || portion.first(kOpening, start, end) != start ||
+        portion.first(kOpening, start + 1, end) != npos) {
+        return {};
+    }
+    const unsigned marker = MarkerAt(bytes.substr(start, end - start), 0);
+    switch (marker) {
+    case kMenuEndMarker:
+        return end - start == 7 ? QuietLine{LineForm::MenuEnd, marker} : QuietLine{};
+    case kItemMarker:
+    case kMenuMarker: {
+        // A blank after the marker, the label up to the first comma, the address between
+        // the bar after it and the bar before the closing '>'.
+        const std::size_t comma = portion.first(kComma, start, end);
+        const std::size_t bar = portion.first(kBar, start, end);
+        if (portion.first(kBlank, start, end) != start + 5 || comma == npos || comma <= start + 6 ||
+            bar != comma + 1 || portion.first(kBar, bar + 1, end) != end - 2 ||
+            bar + 1 >= end - 2 || bytes[end - 1] != '>' || !portion.plain(start + 6, end)) {
+            return {};
+        }
+        if (marker == kItemMarker) {
+            return {LineForm::Item, marker};
+        }
+        const bool heading = bar + 2 == end - 2 && bytes[bar + 1] == '*';
+        return {heading ? LineForm::Heading : LineForm::LargeItem, marker};
+    }
+    case kShowMarker: {
+        // The address from after the first '=' to the first bar, the label from there to
+        // the first '>', which ends the line.
+        const std::size_t equals = portion.first(kEquals, start, end);
+        const std::size_t bar = portion.first(kBar, start, end);
+        if (equals == npos || bar == npos || equals + 1 >= bar ||
+            portion.first(kClosing, start, end) != end - 1 || bar + 1 >= end - 1 ||
+            !portion.plain(equals + 1, end)) {
+            return {};
+        }
+        return {LineForm::Item, marker};
+    }
+    default:
+        return {};
+    }
+}
+
+// A line longer than the reading's longLine, kept only in part as it arrives: every byte
+// that a finding can depend on, and the keepAround bytes before and after each of those;
+// of a longer run of plain bytes between them, at least dropAtLeast are left out. The
+// bytes a finding depends on are those of the tokenizer and of the markers, the first few
+// blanks, commas, bars and '=' that a line's pieces are cut at, every '>', the line's
+// first byte and its first byte that is not blank; what is plain (letters, digits, the
+// later blanks and separators, other punctuation) counts only by where it stands.
+class LongLine {
+  public:
+    using Segment = DataChecker::Segment;
+
+    // keepAfter: how many plain bytes after a byte that counts are kept.
+    void begin(const CheckReading& reading, std::size_t keepAfter) {
+        kept_.clear();
+        segments_.assign(1, Segment{0, 0});
+        tail_.clear();
+        length_ = 0;
+        run_ = 0;
+        dropping_ = false;
+        seenNonBlank_ = false;
+        seen_.fill(0);
+        keepAfter_ = keepAfter;
+        keepBefore_ = reading.keepAround;
+        dropAtLeast_ = reading.dropAtLeast;
+    }
+
+    void append(std::string_view bytes) {
+        for (const char c : bytes) {
+            if (counts(c)) {
+                endRun();
+                kept_.push_back(c);
+                run_ = 0;
+            } else if (run_ < keepAfter_) {
+                kept_.push_back(c);
+                ++run_;
+            } else {
+                tail_.push_back(c);
+                // Once enough is certain to be left out, keep only the last bytes of the
+                // run, which stand before the next byte that counts.
+                if (tail_.size() >= keepBefore_ + dropAtLeast_ + keepBefore_ || dropping_) {
+                    if (!dropping_ || tail_.size() >= 2 * keepBefore_) {
+                        tail_.erase(0, tail_.size() - keepBefore_);
+                    }
+                    dropping_ = true;
+                }
+            }
+            ++length_;
+        }
+    }
+    // Ends the line.
+    void end() { endRun(); }
+
+    std::string_view kept() const { return kept_; }
+    const std::vector<Segment>& segments() const { return segments_; }
+    std::size_t length() const { return length_; }
+
+  private:
+    bool counts(char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (length_ == 0 || (!seenNonBlank_ && c != ' ' && c != '\t')) {
+            seenNonBlank_ = true;
+            return true;
+        }
+        if (byte >= 0x80 || (byte < 0x20 && c != '\t') || byte == 0x7F) {
+            return true;
+        }
+        switch (c) {
+        case '<':
+        case '>':
+        case '&':
+        case '"':
+        case '#':
+        case ';':
+        case '/':
+        case '!':
+        case '?':
+            return true;
+        case ' ':
+            return seen_[0]++ < kFirstFew;
+        case ',':
+            return seen_[1]++ < kFirstFew;
+        case '|':
+            return seen_[2]++ < kFirstFew;
+        case '=':
+            return seen_[3]++ < kFirstFew;
+        default:
+            return false;
+        }
+    }
+    void endRun() {
+        if (dropping_) {
+            segments_.push_back({kept_.size(), length_ - tail_.size()});
+        }
+        kept_.append(tail_);
+        tail_.clear();
+        dropping_ = false;
+    }
+
+    static constexpr unsigned char kFirstFew = 4;
+    std::string kept_;
+    std::vector<Segment> segments_;
+    std::string tail_; // plain bytes of the run after its first keepAfter_
+    std::size_t length_ = 0;
+    std::size_t run_ = 0; // plain bytes kept since the last that counts
+    bool dropping_ = false;
+    bool seenNonBlank_ = false;
+    std::array<unsigned char, 4> seen_{};
+    std::size_t keepAfter_ = 0;
+    std::size_t keepBefore_ = 0;
+    std::size_t dropAtLeast_ = 0;
 };
 
 } // namespace
 
+// Reads the data portion by portion and hands each line to the checker: a line that the
+// portion's masks show quiet as it stands, others to the full reading, a line across
+// portions from a copy of it, and a long line kept only in part.
+class CheckReader {
+  public:
+    CheckReader(const DataReader& read, DataChecker& checker,
+                const std::function<void()>& beforeRead, const CheckReading& reading)
+        : read_(read), checker_(checker), beforeRead_(beforeRead), reading_(reading),
+          buffer_(std::make_unique_for_overwrite<char[]>(reading.portion)) {}
+
+    void run() {
+        bool first = true;
+        for (;;) {
+            beforeRead_();
+            const std::size_t n = read_(buffer_.get(), reading_.portion);
+            const std::string_view bytes(buffer_.get(), n);
+            if (first) {
+                first = false;
+                checker_.start(bytes);
+            }
+            if (n == 0) {
+                break;
+            }
+            if (const std::size_t nul = portion(bytes); nul != npos) {
+                std::uint64_t ignored = n - nul - 1;
+                while (const std::size_t more = read_(buffer_.get(), reading_.portion)) {
+                    ignored += more;
+                }
+                checker_.nul(checker_.lines() + (nulStartsLine_ ? 1 : 0), ignored);
+                checker_.finish();
+                return;
+            }
+        }
+        if (open_) {
+            endLine({});
+        }
+        checker_.finish();
+    }
+
+  private:
+    // Hands over the portion's lines; returns where a NUL ends the text, or npos.
+    std::size_t portion(std::string_view bytes) {
+        portion_.classify(level_, bytes, crBefore_);
+        std::size_t start = 0;
+        if (lfAfterCr_) {
+            lfAfterCr_ = false;
+            start = bytes[0] == '\n' ? 1 : 0;
+        }
+        const std::uint32_t* const breaks = portion_.breaks();
+        for (std::size_t i = 0; i < portion_.breakCount(); ++i) {
+            const std::size_t at = breaks[i];
+            const char c = bytes[at];
+            if (c == '\0') {
+                nulStartsLine_ = at == start && !open_;
+                if (!nulStartsLine_) {
+                    endLine(bytes.substr(start, at - start));
+                }
+                return at;
+            }
+            if (open_) {
+                endLine(bytes.substr(start, at - start));
+            } else {
+                const QuietLine quiet = quietLine(portion_, bytes, start, at);
+                if (quiet.form != LineForm::None && checker_.quietAllowed(quiet.form)) {
+                    checker_.quiet(quiet.form, quiet.marker);
+                } else {
+                    checker_.line(bytes.substr(start, at - start));
+                }
+            }
+            // CR LF is one break, at its CR.
+            start = at + 1;
+            if (c == '\r') {
+                if (start == bytes.size()) {
+                    lfAfterCr_ = true;
+                } else if (bytes[start] == '\n') {
+                    ++start;
+                }
+            }
+        }
+        if (start < bytes.size()) {
+            continueLine(bytes.substr(start));
+        }
+        return npos;
+    }
+
+    // A part of a line that continues in the next portion.
+    void continueLine(std::string_view part) {
+        open_ = true;
+        if (long_) {
+            longLine_.append(part);
+            return;
+        }
+        partial_.append(part);
+        if (partial_.size() > reading_.longLine) {
+            long_ = true;
+            // While the page's first bytes decide its encoding, each piece's first
+            // bytes count as they are.
+            longLine_.begin(reading_, checker_.encodingKnown() ? reading_.keepAround
+                                                               : kCharsetPrescanBytes + 64);
+            longLine_.append(partial_);
+            partial_ = std::string();
+        }
+    }
+
+    void endLine(std::string_view last) {
+        if (long_) {
+            longLine_.append(last);
+            longLine_.end();
+            checker_.line(longLine_.kept(), longLine_.segments(), longLine_.length());
+            longLine_ = LongLine();
+            long_ = false;
+        } else if (open_) {
+            partial_.append(last);
+            checker_.line(partial_);
+            partial_.clear();
+        } else {
+            checker_.line(last);
+        }
+        open_ = false;
+    }
+
+    const DataReader& read_;
+    DataChecker& checker_;
+    const std::function<void()>& beforeRead_;
+    const CheckReading& reading_;
+    const ScanLevel level_ = BestScanLevel();
+    std::unique_ptr<char[]> buffer_;
+    CheckedPortion portion_;
+    bool crBefore_ = false;
+    bool lfAfterCr_ = false; // the last portion ended with a CR
+    bool open_ = false;      // a line continues from the last portion
+    bool long_ = false;      // it is kept only in part
+    bool nulStartsLine_ = false;
+    std::string partial_;
+    LongLine longLine_;
+};
+
+void CheckData(const DataReader& read, DataChecker& checker,
+               const std::function<void()>& beforeRead, const CheckReading& reading) {
+    CheckReader(read, checker, beforeRead, reading).run();
+}
+
 void CheckData(InputFile& file, DataChecker& checker, const std::function<void()>& beforeRead) {
-    CheckedSource source(file, checker, beforeRead);
-    ReadLines(source, [&](std::string_view line) { checker.line(line); });
-    source.reportNul();
-    checker.finish();
+    CheckData([&file](char* buffer, std::size_t size) { return file.read(buffer, size); }, checker,
+              beforeRead, CheckReading{});
 }
 
 } // namespace tarvanel

@@ -37,6 +37,17 @@ struct Finding {
     std::size_t endColumn; // the column just after the piece; column itself for a point
 };
 
+// How the checker reads the data: so many bytes at a time, and how a line longer than
+// longLine is kept: only the bytes within keepAround of those its findings can depend
+// on, where more than dropAtLeast plain bytes could be left out, so that a line of any
+// length takes little memory. Tests make them small.
+struct CheckReading {
+    std::size_t portion = std::size_t{1} << 17;
+    std::size_t longLine = std::size_t{1} << 20;
+    std::size_t keepAround = 40;
+    std::size_t dropAtLeast = 4096;
+};
+
 // Each finding is handed over as it is made. A line's findings are handed over once the
 // page's encoding is known, which takes the page's first kCharsetPrescanBytes, so that
 // a file with many findings costs no memory for them.
@@ -57,13 +68,36 @@ class DataChecker {
     void finish();
     // How many lines have been fed.
     std::size_t lines() const { return lineNumber_; }
+    // Whether the page's encoding is known, which the first bytes of the page decide.
+    bool encodingKnown() const { return encoding_.has_value(); }
+
+    // Where the bytes of a line that is kept only in part stand in the line: from kept
+    // offset kept on, at original offset original on.
+    struct Segment {
+        std::size_t kept;
+        std::size_t original;
+    };
+    // Feeds a line kept only in part: text holds its bytes that its findings can depend
+    // on, segments (the first from offset 0) where they stand, length its whole length.
+    void line(std::string_view text, const std::vector<Segment>& segments, std::size_t length);
 
   private:
+    friend class CheckReader;
+    // The columns of a line kept only in part; none for a whole line.
+    struct ColumnMap {
+        std::vector<Segment> segments;
+        std::size_t keptLength = 0;
+        std::size_t length = 0;
+        // The line's column of a 1-based column of its kept bytes; the one after the
+        // last kept byte is the one after the line.
+        std::size_t column(std::size_t kept) const;
+    };
     // A piece of a line's HTML whose bytes a browser decodes: label, address or target.
     struct Piece {
         Msg name; // what a finding about it calls it
         std::string_view bytes;
         std::size_t column; // where it starts in its line; 0 for the frame name
+        bool inLine;        // its bytes are the line's from column on
     };
     // A finding of a line as it is made, before it is handed over.
     struct Pending {
@@ -78,6 +112,7 @@ class DataChecker {
         std::size_t line;
         std::vector<Pending> findings;
         std::vector<std::pair<Piece, std::string>> pieces;
+        std::optional<ColumnMap> map;
     };
     // The finding about an encoding, where its piece's bytes show otherwise.
     struct EncodingFinding {
@@ -87,8 +122,17 @@ class DataChecker {
         std::size_t length;
     };
     void decide();
+    void judge(std::string_view text, const ColumnMap* map);
     void report(std::size_t line, const std::vector<Pending>& findings,
-                const std::vector<Piece>& pieces);
+                const std::vector<Piece>& pieces, const ColumnMap* map);
+    // Whether a line of this form, written as its marker wants and holding nothing a
+    // browser reads otherwise, draws no finding of its own here; then quiet() takes it.
+    bool quietAllowed(LineForm form) const;
+    // Takes such a line: counts it and keeps the menus' and headings' state.
+    void quiet(LineForm form, unsigned marker);
+    // The menus' and headings' state for an entry, a large entry that may be meant as
+    // a heading, and a heading.
+    void entry(LineForm form, unsigned kinds);
     // The finding about bytes of what (a text of the table, with number where it takes
     // one) under the page's encoding; none when browsers show them as they are.
     std::optional<EncodingFinding> encodingFinding(Msg what, std::string_view number,
@@ -132,5 +176,9 @@ class DataChecker {
 // beforeRead before every read of it, so that findings so far can be shown. A NUL byte,
 // which ends the text, is reported with what follows it. Throws FileError as reading does.
 void CheckData(InputFile& file, DataChecker& checker, const std::function<void()>& beforeRead);
+// The same for data that read(buffer, size) gives, 0 at its end, read as reading says.
+using DataReader = std::function<std::size_t(char* buffer, std::size_t size)>;
+void CheckData(const DataReader& read, DataChecker& checker,
+               const std::function<void()>& beforeRead, const CheckReading& reading);
 
 } // namespace tarvanel

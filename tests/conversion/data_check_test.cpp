@@ -438,3 +438,190 @@ TEST(DataChecker, TellsADataFileSavedAsUtf16) {
 
 } // namespace
 } // namespace tarvanel
+
+#include "reference.h"
+
+#include <random>
+
+namespace tarvanel {
+namespace {
+
+// A finding as it is handed over, message and all.
+struct Told {
+    Rule rule;
+    std::size_t line;
+    std::size_t column;
+    std::size_t endColumn;
+    std::string message;
+    bool operator==(const Told&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Told& t) {
+    return out << InfoOf(t.rule).code << "@" << t.line << ":" << t.column << "-" << t.endColumn
+               << " " << t.message;
+}
+
+// Data that trips the checker up: markers in every case and place, the bytes its pieces
+// are cut at, references, markup, quotes, UTF-8 beside other bytes, every byte value,
+// long runs of plain bytes and of blanks, every kind of line break and now and then a NUL.
+std::string generatedData(std::mt19937& random) {
+    static const std::vector<std::string> kFragments = {
+        "<ITEM ", "<MENU ", "</MENU>",  "<SHOW URL=", "<SHOW ", "<item ",
+        "<Menu",  "<ITEM",  "Home",     "a b",        ",",      ",|",
+        "|",      "|>",     "*",        ">",          "=",      " ",
+        "\t",     "&amp;",  "&copy",    "&#x4",       "&#1",    "&notit",
+        "<b",     "<!--",   "-->",      "\"",         "#",      "; ",
+        "// ",    "rem ",   "\x1A",     "\xC3\x9C",   "\xE9",   "\xF0\x9F\x98\x80",
+        "\xC3",   "x.html", "?a=1&b=2", "%22"};
+    std::string data;
+    const int lines = std::uniform_int_distribution(0, 40)(random);
+    for (int i = 0; i < lines; ++i) {
+        auto fragment = [&] {
+            const int what = std::uniform_int_distribution(0, 19)(random);
+            if (what == 0) {
+                return std::string(
+                    1, static_cast<char>(std::uniform_int_distribution(0, 255)(random)));
+            }
+            if (what == 1) {
+                // A long run, now and then longer than a portion or a long line.
+                const char run = "x  9\t"[std::uniform_int_distribution(0, 4)(random)];
+                return std::string(std::uniform_int_distribution(1, 3000)(random), run);
+            }
+            return kFragments[std::uniform_int_distribution<std::size_t>(0, kFragments.size() -
+                                                                                1)(random)];
+        };
+        const int kind = std::uniform_int_distribution(0, 9)(random);
+        if (kind < 2) {
+            // Written as the markers want, around any pieces.
+            const std::string label = fragment() + fragment(), address = fragment();
+            switch (std::uniform_int_distribution(0, 3)(random)) {
+            case 0:
+                data += "<ITEM " + label + ",|" + address + "|>";
+                break;
+            case 1:
+                data += "<MENU " + label + ",|" + address + "|>";
+                break;
+            case 2:
+                data += "<SHOW URL=" + address + "|" + label + ">";
+                break;
+            default:
+                data += "<MENU " + label + ",|*|>";
+            }
+        } else if (kind < 4) {
+            // A line as most data files hold them.
+            const char* forms[] = {"<ITEM Home,|index.html|>", "<MENU Site,|*|>", "</MENU>",
+                                   "<SHOW URL=a.html|Next>", "<MENU Big,|big.html|>"};
+            data += forms[std::uniform_int_distribution(0, 4)(random)];
+        } else {
+            const int pieces = std::uniform_int_distribution(0, 12)(random);
+            for (int p = 0; p < pieces; ++p) {
+                data += fragment();
+            }
+        }
+        const char* breaks[] = {"\r\n", "\n", "\r", "\n\r", "\r\n"};
+        data += breaks[std::uniform_int_distribution(0, 4)(random)];
+    }
+    return data;
+}
+
+// The findings of data checked through CheckData as reading says, in reads of at most
+// chunk bytes.
+std::vector<Told> checkedThrough(std::string_view data, const CheckedPage& page,
+                                 const CheckReading& reading, std::size_t chunk) {
+    std::vector<Told> told;
+    DataChecker checker(page, [&](const Finding& f) {
+        told.push_back({f.rule, f.line, f.column, f.endColumn, std::string(f.message)});
+    });
+    std::size_t at = 0;
+    CheckData(
+        [&](char* buffer, std::size_t size) {
+            const std::size_t n = std::min({size, chunk, data.size() - at});
+            data.copy(buffer, n, at);
+            at += n;
+            return n;
+        },
+        checker, [] {}, reading);
+    return told;
+}
+
+// The findings of the same data as each whole line's full reading gives them, split a
+// byte at a time.
+std::vector<Told> checkedLineByLine(std::string_view data, const CheckedPage& page,
+                                    std::string_view firstRead) {
+    std::vector<Told> told;
+    DataChecker checker(page, [&](const Finding& f) {
+        told.push_back({f.rule, f.line, f.column, f.endColumn, std::string(f.message)});
+    });
+    checker.start(firstRead);
+    const std::vector<std::string> lines = testing::SplitLinesBytewise(data);
+    for (const std::string& line : lines) {
+        checker.line(line);
+    }
+    if (const std::size_t nul = data.find('\0'); nul != std::string_view::npos) {
+        const bool startsLine = nul == 0 || data[nul - 1] == '\n' || data[nul - 1] == '\r';
+        checker.nul(lines.size() + (startsLine ? 1 : 0), data.size() - nul - 1);
+    }
+    checker.finish();
+    return told;
+}
+
+// The line of the first finding that differs, for a failure's message.
+std::string firstDifference(const std::vector<Told>& a, const std::vector<Told>& b,
+                            std::string_view data) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) {
+        ++i;
+    }
+    const std::size_t line = i < b.size() ? b[i].line : i < a.size() ? a[i].line : 0;
+    const std::vector<std::string> lines = testing::SplitLinesBytewise(data);
+    return line == 0 || line > lines.size() ? std::string("(no line)")
+                                            : ::testing::PrintToString(lines[line - 1]);
+}
+
+// The quiet lines that the masks let through, lines across portions and lines kept only
+// in part give the same findings as the full reading of each whole line: with the same
+// messages where every line is kept whole, at the same bytes where long ones are not.
+TEST(CheckData, FindsWhatTheFullReadingOfEachLineFinds) {
+    std::mt19937 random(36);
+    const LineList plain = {"<HTML><HEAD><TITLE>Site</TITLE></HEAD><BODY>"};
+    const LineList utf8 = {"<HTML><HEAD><META CHARSET=\"utf-8\"></HEAD><BODY>" +
+                           std::string(1100, ' ')};
+    const LineList none;
+    for (int round = 0; round < 400; ++round) {
+        std::string data = generatedData(random);
+        if (round % 10 == 9) {
+            data.insert(std::uniform_int_distribution<std::size_t>(0, data.size())(random), 1,
+                        '\0');
+        }
+        const LineList& header = round % 3 == 0 ? plain : round % 3 == 1 ? utf8 : none;
+        const std::optional<std::string_view> frame =
+            round % 4 == 0 ? std::optional<std::string_view>("a&copy\"") : std::nullopt;
+        const CheckedPage page{header, none, frame};
+        CheckReading reading;
+        reading.portion = std::uniform_int_distribution<std::size_t>(1, 700)(random);
+        const std::size_t chunk = std::uniform_int_distribution<std::size_t>(1, 900)(random);
+        const std::string_view firstRead =
+            std::string_view(data).substr(0, std::min(reading.portion, chunk));
+        const std::vector<Told> expected = checkedLineByLine(data, page, firstRead);
+        ASSERT_EQ(checkedThrough(data, page, reading, chunk), expected)
+            << "round " << round << " portion " << reading.portion << " chunk " << chunk << "\n"
+            << ::testing::PrintToString(data);
+        // Long lines kept only in part, from 100 bytes on.
+        reading.longLine = 100;
+        reading.dropAtLeast = std::uniform_int_distribution<std::size_t>(1, 64)(random);
+        std::vector<Told> placed = checkedThrough(data, page, reading, chunk);
+        std::vector<Told> expectedPlaces = expected;
+        for (auto* found : {&placed, &expectedPlaces}) {
+            for (Told& t : *found) {
+                t.message.clear();
+            }
+        }
+        ASSERT_EQ(placed, expectedPlaces)
+            << "round " << round << " portion " << reading.portion << " chunk " << chunk << " drop "
+            << reading.dropAtLeast << "\n"
+            << firstDifference(placed, expectedPlaces, data);
+    }
+}
+
+} // namespace
+} // namespace tarvanel
