@@ -798,9 +798,13 @@ TEST_F(CliRun, SaysSoWhenMemoryRunsOut) {
 #else
     const std::string data = dir.file("long.txt");
     WriteBytes(data, "<ITEM " + std::string(200 << 20, 'x') + ",|a|>\n");
+    // A line of references, every byte of which its findings can depend on, is one
+    // that --check keeps whole.
+    const std::string references = dir.file("references.txt");
+    WriteBytes(references, "<ITEM " + std::string(200 << 20, '&') + ",|a|>\n");
     const std::string err = dir.file("err.txt");
     for (const std::string& arguments :
-         {"--check " + data, parts() + data + " " + dir.file("o.htm")}) {
+         {"--check " + references, parts() + data + " " + dir.file("o.htm")}) {
         const std::string command = "ulimit -v 300000; LC_ALL=C " + std::string(VESKADEL_CLI) +
                                     " " + arguments + " 2> " + err;
         const int status = std::system(command.c_str());
@@ -809,6 +813,11 @@ TEST_F(CliRun, SaysSoWhenMemoryRunsOut) {
         EXPECT_EQ(ErrorsIn(err), "veskadel-cli: out of memory\n") << arguments;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("o.htm")));
+    // A long line of plain text is checked within a quarter of its own size.
+    const std::string command = "ulimit -v 50000; LC_ALL=C " + std::string(VESKADEL_CLI) +
+                                " --check " + data + " 2> " + err;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ErrorsIn(err), "");
 #endif
 #endif
 }
