@@ -529,8 +529,12 @@ void DataChecker::judge(std::string_view text, const ColumnMap* map) {
         return text.substr(at).starts_with(piece) ? std::pair{at + 1, true}
                                                   : std::pair{markerColumn, false};
     };
-    const auto [labelColumn, labelInLine] = columnOfPiece(parts.label, show ? '|' : ' ');
-    const auto [addressColumn, addressInLine] = columnOfPiece(parts.address, show ? '=' : '|');
+    const auto labelPlace = columnOfPiece(parts.label, show ? '|' : ' ');
+    const std::size_t labelColumn = labelPlace.first;
+    const bool labelInLine = labelPlace.second;
+    const auto addressPlace = columnOfPiece(parts.address, show ? '=' : '|');
+    const std::size_t addressColumn = addressPlace.first;
+    const bool addressInLine = addressPlace.second;
     auto misread = [&](std::string_view piece, Place place, std::size_t column, bool inLine) {
         if (auto found = misreading(piece, place, language_)) {
             const std::size_t at = column == 0 ? 1 : inLine ? column + found->offset : column;

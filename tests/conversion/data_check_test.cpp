@@ -439,27 +439,12 @@ TEST(DataChecker, TellsADataFileSavedAsUtf16) {
 } // namespace
 } // namespace tarvanel
 
-#include "reference.h"
+#include "check_reference.h"
 
 #include <random>
 
 namespace tarvanel {
 namespace {
-
-// A finding as it is handed over, message and all.
-struct Told {
-    Rule rule;
-    std::size_t line;
-    std::size_t column;
-    std::size_t endColumn;
-    std::string message;
-    bool operator==(const Told&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Told& t) {
-    return out << InfoOf(t.rule).code << "@" << t.line << ":" << t.column << "-" << t.endColumn
-               << " " << t.message;
-}
 
 // Data that trips the checker up: markers in every case and place, the bytes its pieces
 // are cut at, references, markup, quotes, UTF-8 beside other bytes, every byte value,
@@ -524,50 +509,9 @@ std::string generatedData(std::mt19937& random) {
     return data;
 }
 
-// The findings of data checked through CheckData as reading says, in reads of at most
-// chunk bytes.
-std::vector<Told> checkedThrough(std::string_view data, const CheckedPage& page,
-                                 const CheckReading& reading, std::size_t chunk) {
-    std::vector<Told> told;
-    DataChecker checker(page, [&](const Finding& f) {
-        told.push_back({f.rule, f.line, f.column, f.endColumn, std::string(f.message)});
-    });
-    std::size_t at = 0;
-    CheckData(
-        [&](char* buffer, std::size_t size) {
-            const std::size_t n = std::min({size, chunk, data.size() - at});
-            data.copy(buffer, n, at);
-            at += n;
-            return n;
-        },
-        checker, [] {}, reading);
-    return told;
-}
-
-// The findings of the same data as each whole line's full reading gives them, split a
-// byte at a time.
-std::vector<Told> checkedLineByLine(std::string_view data, const CheckedPage& page,
-                                    std::string_view firstRead) {
-    std::vector<Told> told;
-    DataChecker checker(page, [&](const Finding& f) {
-        told.push_back({f.rule, f.line, f.column, f.endColumn, std::string(f.message)});
-    });
-    checker.start(firstRead);
-    const std::vector<std::string> lines = testing::SplitLinesBytewise(data);
-    for (const std::string& line : lines) {
-        checker.line(line);
-    }
-    if (const std::size_t nul = data.find('\0'); nul != std::string_view::npos) {
-        const bool startsLine = nul == 0 || data[nul - 1] == '\n' || data[nul - 1] == '\r';
-        checker.nul(lines.size() + (startsLine ? 1 : 0), data.size() - nul - 1);
-    }
-    checker.finish();
-    return told;
-}
-
 // The line of the first finding that differs, for a failure's message.
-std::string firstDifference(const std::vector<Told>& a, const std::vector<Told>& b,
-                            std::string_view data) {
+std::string firstDifference(const std::vector<testing::Told>& a,
+                            const std::vector<testing::Told>& b, std::string_view data) {
     std::size_t i = 0;
     while (i < a.size() && i < b.size() && a[i] == b[i]) {
         ++i;
@@ -602,17 +546,18 @@ TEST(CheckData, FindsWhatTheFullReadingOfEachLineFinds) {
         const std::size_t chunk = std::uniform_int_distribution<std::size_t>(1, 900)(random);
         const std::string_view firstRead =
             std::string_view(data).substr(0, std::min(reading.portion, chunk));
-        const std::vector<Told> expected = checkedLineByLine(data, page, firstRead);
-        ASSERT_EQ(checkedThrough(data, page, reading, chunk), expected)
+        const std::vector<testing::Told> expected =
+            testing::CheckedLineByLine(data, page, firstRead);
+        ASSERT_EQ(testing::CheckedThrough(data, page, reading, chunk), expected)
             << "round " << round << " portion " << reading.portion << " chunk " << chunk << "\n"
             << ::testing::PrintToString(data);
         // Long lines kept only in part, from 100 bytes on.
         reading.longLine = 100;
         reading.dropAtLeast = std::uniform_int_distribution<std::size_t>(1, 64)(random);
-        std::vector<Told> placed = checkedThrough(data, page, reading, chunk);
-        std::vector<Told> expectedPlaces = expected;
+        std::vector<testing::Told> placed = testing::CheckedThrough(data, page, reading, chunk);
+        std::vector<testing::Told> expectedPlaces = expected;
         for (auto* found : {&placed, &expectedPlaces}) {
-            for (Told& t : *found) {
+            for (testing::Told& t : *found) {
                 t.message.clear();
             }
         }
