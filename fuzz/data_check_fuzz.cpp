@@ -18,13 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     const std::string_view data(reinterpret_cast<const char*>(bytes) + 3, size - 3);
     const LineList none;
-    const LineList utf8 = {"<META CHARSET=\"utf-8\">" + std::string(bytes[2] % 2 * 1100, ' ')};
-    const CheckedPage page{bytes[2] % 4 < 2 ? none : utf8, none,
-                           bytes[2] % 8 < 4 ? std::nullopt
-                                            : std::optional<std::string_view>("a&copy")};
+    // A header of 1 KB or more makes the encoding known before the first line, and with
+    // it the masks' quiet lines.
+    const LineList utf8 = {"<META CHARSET=\"utf-8\">" + std::string(bytes[2] % 4 / 2 * 1100, ' ')};
+    const CheckedPage page{bytes[2] % 8 < 2 ? none : utf8, none,
+                           bytes[2] % 2 == 0 ? std::nullopt
+                                             : std::optional<std::string_view>("a&copy")};
     CheckReading reading;
-    reading.portion = bytes[0] % 128 + 1;
-    const std::size_t chunk = bytes[1] % 64 + 1;
+    reading.portion = std::size_t{bytes[0]} * 8 + 1;
+    const std::size_t chunk = std::size_t{bytes[1]} * 8 + 1;
     const std::vector<testing::Told> expected =
         testing::CheckedLineByLine(data, page, data.substr(0, std::min(reading.portion, chunk)));
     if (testing::CheckedThrough(data, page, reading, chunk) != expected) {

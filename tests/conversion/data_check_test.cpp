@@ -457,7 +457,7 @@ std::string generatedData(std::mt19937& random) {
         "\t",     "&amp;",  "&copy",    "&#x4",       "&#1",    "&notit",
         "<b",     "<!--",   "-->",      "\"",         "#",      "; ",
         "// ",    "rem ",   "\x1A",     "\xC3\x9C",   "\xE9",   "\xF0\x9F\x98\x80",
-        "\xC3",   "x.html", "?a=1&b=2", "%22"};
+        "\xC3",   "x.html", "?a=1&b=2", "%22",        ""};
     std::string data;
     const int lines = std::uniform_int_distribution(0, 40)(random);
     for (int i = 0; i < lines; ++i) {
