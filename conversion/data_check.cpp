@@ -902,6 +902,7 @@ class LongLine {
         length_ = 0;
         run_ = 0;
         dropping_ = false;
+        runOfBlanks_ = std::nullopt;
         seenNonBlank_ = false;
         seen_.fill(0);
         keepAfter_ = keepAfter;
@@ -910,26 +911,28 @@ class LongLine {
     }
 
     void append(std::string_view bytes) {
-        for (const char c : bytes) {
+        for (std::size_t at = 0; at < bytes.size();) {
+            // Most of a long line is letters and digits, taken a run at a time.
+            std::size_t end = at;
+            while (length_ > 0 && seenNonBlank_ && end < bytes.size() &&
+                   kNeverCounts[static_cast<unsigned char>(bytes[end])]) {
+                ++end;
+            }
+            if (end > at) {
+                plain(bytes.substr(at, end - at), false);
+                at = end;
+                continue;
+            }
+            const char c = bytes[at++];
             if (counts(c)) {
                 endRun();
                 kept_.push_back(c);
                 run_ = 0;
-            } else if (run_ < keepAfter_) {
-                kept_.push_back(c);
-                ++run_;
+                runOfBlanks_ = std::nullopt;
+                ++length_;
             } else {
-                tail_.push_back(c);
-                // Once enough is certain to be left out, keep only the last bytes of the
-                // run, which stand before the next byte that counts.
-                if (tail_.size() >= keepBefore_ + dropAtLeast_ + keepBefore_ || dropping_) {
-                    if (!dropping_ || tail_.size() >= 2 * keepBefore_) {
-                        tail_.erase(0, tail_.size() - keepBefore_);
-                    }
-                    dropping_ = true;
-                }
+                plain(std::string_view(&c, 1), c == ' ' || c == '\t');
             }
-            ++length_;
         }
     }
     // Ends the line.
@@ -940,10 +943,59 @@ class LongLine {
     std::size_t length() const { return length_; }
 
   private:
+    // Bytes that count for nothing but where they stand, wherever they are.
+    static constexpr auto kNeverCounts = [] {
+        std::array<bool, 256> table{};
+        for (const char c :
+             std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                              ".-_*+():@[]^`{}~$%'\\")) {
+            table[static_cast<unsigned char>(c)] = true;
+        }
+        return table;
+    }();
+
+    // Plain bytes of the run since the last that counts, all blanks or none: a run ends
+    // where blanks start or stop, so that where trimmed text starts and ends is kept.
+    void plain(std::string_view bytes, bool blanks) {
+        if (runOfBlanks_ != blanks) {
+            endRun();
+            run_ = 0;
+            runOfBlanks_ = blanks;
+        }
+        length_ += bytes.size();
+        if (run_ < keepAfter_) {
+            const std::size_t head = std::min(bytes.size(), keepAfter_ - run_);
+            kept_.append(bytes.substr(0, head));
+            run_ += head;
+            bytes.remove_prefix(head);
+        }
+        if (bytes.empty()) {
+            return;
+        }
+        // Once enough is certain to be left out, keep only the last bytes of the run,
+        // which stand before the next byte that counts.
+        if (dropping_ || tail_.size() + bytes.size() >= 2 * keepBefore_ + dropAtLeast_) {
+            dropping_ = true;
+            if (bytes.size() >= keepBefore_) {
+                tail_.assign(bytes.substr(bytes.size() - keepBefore_));
+                return;
+            }
+            tail_.append(bytes);
+            if (tail_.size() >= 2 * keepBefore_) {
+                tail_.erase(0, tail_.size() - keepBefore_);
+            }
+            return;
+        }
+        tail_.append(bytes);
+    }
+
     bool counts(char c) {
         const auto byte = static_cast<unsigned char>(c);
-        if (length_ == 0 || (!seenNonBlank_ && c != ' ' && c != '\t')) {
+        if (!seenNonBlank_ && c != ' ' && c != '\t') {
             seenNonBlank_ = true;
+            return true;
+        }
+        if (length_ == 0) {
             return true;
         }
         if (byte >= 0x80 || (byte < 0x20 && c != '\t') || byte == 0x7F) {
@@ -961,16 +1013,23 @@ class LongLine {
         case '?':
             return true;
         case ' ':
-            return seen_[0]++ < kFirstFew;
+            return firstFew(0);
         case ',':
-            return seen_[1]++ < kFirstFew;
+            return firstFew(1);
         case '|':
-            return seen_[2]++ < kFirstFew;
+            return firstFew(2);
         case '=':
-            return seen_[3]++ < kFirstFew;
+            return firstFew(3);
         default:
             return false;
         }
+    }
+    bool firstFew(std::size_t which) {
+        if (seen_[which] == kFirstFew) {
+            return false;
+        }
+        ++seen_[which];
+        return true;
     }
     void endRun() {
         if (dropping_) {
@@ -988,6 +1047,7 @@ class LongLine {
     std::size_t length_ = 0;
     std::size_t run_ = 0; // plain bytes kept since the last that counts
     bool dropping_ = false;
+    std::optional<bool> runOfBlanks_; // none right after a byte that counts
     bool seenNonBlank_ = false;
     std::array<unsigned char, 4> seen_{};
     std::size_t keepAfter_ = 0;

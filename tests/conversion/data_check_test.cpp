@@ -518,8 +518,11 @@ std::string firstDifference(const std::vector<testing::Told>& a,
     }
     const std::size_t line = i < b.size() ? b[i].line : i < a.size() ? a[i].line : 0;
     const std::vector<std::string> lines = testing::SplitLinesBytewise(data);
-    return line == 0 || line > lines.size() ? std::string("(no line)")
-                                            : ::testing::PrintToString(lines[line - 1]);
+    const std::string told = (i < a.size() ? ::testing::PrintToString(a[i]) : "(none)") +
+                             " against " +
+                             (i < b.size() ? ::testing::PrintToString(b[i]) : "(none)") + "\n";
+    return told + (line == 0 || line > lines.size() ? std::string("(no line)")
+                                                    : ::testing::PrintToString(lines[line - 1]));
 }
 
 // The quiet lines that the masks let through, lines across portions and lines kept only
@@ -531,7 +534,7 @@ TEST(CheckData, FindsWhatTheFullReadingOfEachLineFinds) {
     const LineList utf8 = {"<HTML><HEAD><META CHARSET=\"utf-8\"></HEAD><BODY>" +
                            std::string(1100, ' ')};
     const LineList none;
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 3000; ++round) {
         std::string data = generatedData(random);
         if (round % 10 == 9) {
             data.insert(std::uniform_int_distribution<std::size_t>(0, data.size())(random), 1,
