@@ -516,9 +516,10 @@ void DataChecker::judge(std::string_view text, const ColumnMap* map) {
                 at, at + wrongCase.size());
     }
     // A piece that the converter put together in its own buffer stands where its line's
-    // separators put it, for a line of one marker. One that is not a run of the line's
-    // bytes (label and address that several markers' steps added to) has its findings
-    // at its column alone: an offset within it is none within the line.
+    // separators put it, for a line of one marker. Its findings stand at its column plus
+    // their offset within it; in a long line kept only in part, where an offset within a
+    // piece that is no run of the line's bytes (label and address that several markers'
+    // steps added to) has no place among the bytes left out, at its column alone.
     const bool show = (kinds & kShowMarker) != 0;
     auto columnOfPiece = [&](std::string_view piece, char after) {
         if (const std::size_t column = columnOf(text, piece, 0); column != 0) {
@@ -531,10 +532,10 @@ void DataChecker::judge(std::string_view text, const ColumnMap* map) {
     };
     const auto labelPlace = columnOfPiece(parts.label, show ? '|' : ' ');
     const std::size_t labelColumn = labelPlace.first;
-    const bool labelInLine = labelPlace.second;
+    const bool labelInLine = labelPlace.second || map == nullptr;
     const auto addressPlace = columnOfPiece(parts.address, show ? '=' : '|');
     const std::size_t addressColumn = addressPlace.first;
-    const bool addressInLine = addressPlace.second;
+    const bool addressInLine = addressPlace.second || map == nullptr;
     auto misread = [&](std::string_view piece, Place place, std::size_t column, bool inLine) {
         if (auto found = misreading(piece, place, language_)) {
             const std::size_t at = column == 0 ? 1 : inLine ? column + found->offset : column;
@@ -1123,7 +1124,7 @@ class CheckReader {
                 if (quiet.form != LineForm::None && checker_.quietAllowed(quiet.form)) {
                     checker_.quiet(quiet.form, quiet.marker);
                 } else {
-                    checker_.line(bytes.substr(start, at - start));
+                    wholeLine(bytes.substr(start, at - start));
                 }
             }
             // CR LF is one break, at its CR.
@@ -1161,6 +1162,15 @@ class CheckReader {
         }
     }
 
+    // A line kept whole; one longer than longLine is judged as one kept in part is.
+    void wholeLine(std::string_view text) {
+        if (text.size() > reading_.longLine) {
+            checker_.line(text, {DataChecker::Segment{0, 0}}, text.size());
+        } else {
+            checker_.line(text);
+        }
+    }
+
     void endLine(std::string_view last) {
         if (long_) {
             longLine_.append(last);
@@ -1170,10 +1180,10 @@ class CheckReader {
             long_ = false;
         } else if (open_) {
             partial_.append(last);
-            checker_.line(partial_);
+            wholeLine(partial_);
             partial_.clear();
         } else {
-            checker_.line(last);
+            wholeLine(last);
         }
         open_ = false;
     }

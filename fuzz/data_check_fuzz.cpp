@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     reading.longLine = 48;
     reading.dropAtLeast = bytes[1] % 16 + 1;
     std::vector<testing::Told> placed = testing::CheckedThrough(data, page, reading, chunk);
-    std::vector<testing::Told> places = expected;
+    std::vector<testing::Told> places = testing::CheckedLineByLine(
+        data, page, data.substr(0, std::min(reading.portion, chunk)), reading.longLine);
     for (auto* found : {&placed, &places}) {
         for (testing::Told& t : *found) {
             t.message.clear();

@@ -49,9 +49,10 @@ inline std::vector<Told> CheckedThrough(std::string_view data, const CheckedPage
 }
 
 // The findings of the same data as each whole line's full reading gives them, split a
-// byte at a time.
+// byte at a time; a line longer than longLine judged as one kept in part is.
 inline std::vector<Told> CheckedLineByLine(std::string_view data, const CheckedPage& page,
-                                           std::string_view firstRead) {
+                                           std::string_view firstRead,
+                                           std::size_t longLine = CheckReading{}.longLine) {
     std::vector<Told> told;
     DataChecker checker(page, [&](const Finding& f) {
         told.push_back({f.rule, f.line, f.column, f.endColumn, std::string(f.message)});
@@ -59,7 +60,11 @@ inline std::vector<Told> CheckedLineByLine(std::string_view data, const CheckedP
     checker.start(firstRead);
     const std::vector<std::string> lines = SplitLinesBytewise(data);
     for (const std::string& line : lines) {
-        checker.line(line);
+        if (line.size() > longLine) {
+            checker.line(line, {DataChecker::Segment{0, 0}}, line.size());
+        } else {
+            checker.line(line);
+        }
     }
     if (const std::size_t nul = data.find('\0'); nul != std::string_view::npos) {
         const bool startsLine = nul == 0 || data[nul - 1] == '\n' || data[nul - 1] == '\r';

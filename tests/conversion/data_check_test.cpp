@@ -554,11 +554,12 @@ TEST(CheckData, FindsWhatTheFullReadingOfEachLineFinds) {
         ASSERT_EQ(testing::CheckedThrough(data, page, reading, chunk), expected)
             << "round " << round << " portion " << reading.portion << " chunk " << chunk << "\n"
             << ::testing::PrintToString(data);
-        // Long lines kept only in part, from 100 bytes on.
+        // Long lines kept only in part, from 100 bytes on, against whole lines judged as such.
         reading.longLine = 100;
         reading.dropAtLeast = std::uniform_int_distribution<std::size_t>(1, 64)(random);
         std::vector<testing::Told> placed = testing::CheckedThrough(data, page, reading, chunk);
-        std::vector<testing::Told> expectedPlaces = expected;
+        std::vector<testing::Told> expectedPlaces =
+            testing::CheckedLineByLine(data, page, firstRead, reading.longLine);
         for (auto* found : {&placed, &expectedPlaces}) {
             for (testing::Told& t : *found) {
                 t.message.clear();
