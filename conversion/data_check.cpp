@@ -773,7 +773,7 @@ class CheckedPortion {
         blocks_ = (size + 63) / 64;
         if (masks_.size() < kClassCount * blocks_) {
             masks_.resize(kClassCount * blocks_);
-            breaks_ = std::make_unique_for_overwrite<std::uint32_t[]>(size + 8);
+            breaks_ = std::make_unique_for_overwrite<std::uint32_t[]>(64 * blocks_ + 8);
             special_.resize(blocks_);
         }
         count_ = ClassifyStretch(level, bytes.data(), size, masks_.data(), blocks_, crBefore,

@@ -29,7 +29,7 @@ inline std::ostream& operator<<(std::ostream& out, const Told& t) {
 }
 
 // The findings of data checked through CheckData as reading says, in reads of at most
-// chunk bytes.
+// chunk bytes, every third of them from the second on shorter.
 inline std::vector<Told> CheckedThrough(std::string_view data, const CheckedPage& page,
                                         const CheckReading& reading, std::size_t chunk) {
     std::vector<Told> told;
@@ -37,9 +37,11 @@ inline std::vector<Told> CheckedThrough(std::string_view data, const CheckedPage
         told.push_back({f.rule, f.line, f.column, f.endColumn, std::string(f.message)});
     });
     std::size_t at = 0;
+    std::size_t reads = 0;
     CheckData(
         [&](char* buffer, std::size_t size) {
-            const std::size_t n = std::min({size, chunk, data.size() - at});
+            const std::size_t most = ++reads % 3 == 2 ? chunk / 7 + 1 : chunk;
+            const std::size_t n = std::min({size, most, data.size() - at});
             data.copy(buffer, n, at);
             at += n;
             return n;
