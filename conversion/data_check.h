@@ -97,7 +97,7 @@ class DataChecker {
         Msg name; // what a finding about it calls it
         std::string_view bytes;
         std::size_t column; // where it starts in its line; 0 for the frame name
-        bool inLine;        // its bytes are the line's from column on
+        bool inLine;        // offsets within it count as columns from column on
     };
     // A finding of a line as it is made, before it is handed over.
     struct Pending {
