@@ -279,42 +279,6 @@ LineParts ParseInSteps(std::string_view line, ConvertScratch& scratch) {
     return {form, label, address};
 }
 
-// Hands the pieces of a line's HTML, in order, to put(std::string_view).
-template <class Put>
-void PutHtml(Put&& put, const LineParts& line, bool withTarget, std::string_view frame) {
-    auto link = [&] {
-        put(line.address);
-        if (withTarget) {
-            put("\" TARGET=\"");
-            put(frame);
-        }
-        put("\">");
-        put(line.label);
-    };
-    switch (line.form) {
-    case LineForm::None:
-        break;
-    case LineForm::Item:
-        put("<LI><A HREF=\"");
-        link();
-        put("</A></LI>");
-        break;
-    case LineForm::LargeItem:
-        put("<LI><FONT SIZE=+2><A HREF=\"");
-        link();
-        put("</A></FONT></LI>");
-        break;
-    case LineForm::Heading:
-        put("<BR><FONT SIZE=+2>");
-        put(line.label);
-        put("</FONT><UL>");
-        break;
-    case LineForm::MenuEnd:
-        put("</UL>");
-        break;
-    }
-}
-
 // How far a piece copy may write past the piece's end.
 constexpr std::size_t kWide = 32;
 
@@ -421,7 +385,175 @@ unsigned MarkerAt(std::string_view text, std::size_t at) {
 }
 
 void AppendHtml(std::string& out, const LineParts& line, bool withTarget, std::string_view frame) {
-    PutHtml([&out](std::string_view piece) { out += piece; }, line, withTarget, frame);
+    PutHtmlPieces([&out](std::string_view piece) { out += piece; }, [&] { out += line.label; },
+                  [&] { out += line.address; }, line.form, withTarget, frame);
+}
+
+std::uint64_t RangedParts::Ranges::size() const {
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        total += ranges[i].size;
+    }
+    return total;
+}
+
+void RangedParts::Ranges::add(LineRange range) {
+    if (range.size > 0) {
+        ranges[count++] = range;
+    }
+}
+
+void LineRangeParser::seeBlock(const BlockMasks& masks, std::string_view piece, std::size_t at) {
+    for (const ByteClass c : {kBlank, kComma, kEquals, kClosing}) {
+        if (first_[c] == kNone && masks.bits[c] != 0) {
+            first_[c] = length_ + at + static_cast<std::size_t>(std::countr_zero(masks.bits[c]));
+        }
+    }
+    for (std::uint64_t m = masks.bits[kBar]; m != 0 && bars_[2] == kNone; m &= m - 1) {
+        const std::uint64_t bar = length_ + at + static_cast<std::size_t>(std::countr_zero(m));
+        *std::find(std::begin(bars_), std::end(bars_), kNone) = bar;
+    }
+    for (std::uint64_t m = masks.bits[kOpening]; m != 0; m &= m - 1) {
+        markers_ |= MarkerIn(piece, at + static_cast<std::size_t>(std::countr_zero(m)));
+    }
+}
+
+void LineRangeParser::feed(std::string_view piece) {
+    // A marker that begins in the bytes before this piece and ends in it.
+    if (!tail_.empty()) {
+        const std::string joined = tail_ + std::string(piece.substr(0, 7));
+        for (std::size_t i = 0; i < tail_.size(); ++i) {
+            if (joined[i] == '<') {
+                markers_ |= MarkerIn(joined, i);
+            }
+        }
+    }
+    const BlockClassifier classify = ClassifierAt(level_);
+    constexpr std::size_t kBlocks = 64;
+    BlockMasks masks[kBlocks];
+    const std::size_t whole = piece.size() / 64;
+    for (std::size_t block = 0; block < whole; block += kBlocks) {
+        const std::size_t count = std::min(kBlocks, whole - block);
+        classify(piece.data() + 64 * block, count, masks);
+        for (std::size_t i = 0; i < count; ++i) {
+            seeBlock(masks[i], piece, 64 * (block + i));
+        }
+    }
+    if (const std::size_t rest = piece.size() % 64; rest > 0) {
+        ClassifyEnd(classify, piece.data() + 64 * whole, rest, masks[0]);
+        seeBlock(masks[0], piece, 64 * whole);
+    }
+    length_ += piece.size();
+    // Markers are at most seven bytes long.
+    tail_ =
+        (tail_ + std::string(piece.substr(piece.size() - std::min<std::size_t>(piece.size(), 6))));
+    tail_.erase(0, tail_.size() - std::min<std::size_t>(tail_.size(), 6));
+}
+
+RangedParts
+LineRangeParser::finish(const std::function<void(std::uint64_t, std::size_t, char*)>& bytesAt) {
+    // The steps of ParseInSteps, on positions: the working copy is the line with the bars
+    // removed so far, which are always its first bars.
+    std::size_t removed = 0;
+    // An index of the working copy as an index of the line, and back.
+    auto lineIndex = [&](std::uint64_t w) {
+        for (std::size_t i = 0; i < removed; ++i) {
+            w += bars_[i] <= w;
+        }
+        return w;
+    };
+    auto workIndex = [&](std::uint64_t at) {
+        if (at == kNone) {
+            return kNone;
+        }
+        std::uint64_t w = at;
+        for (std::size_t i = 0; i < removed; ++i) {
+            w -= bars_[i] < at;
+        }
+        return w;
+    };
+    // Between(work, from, end), as ranges of the line.
+    auto between = [&](RangedParts::Ranges& to, std::uint64_t from, std::uint64_t end) {
+        if (end == kNone || end <= from) {
+            return;
+        }
+        std::uint64_t at = lineIndex(from);
+        const std::uint64_t last = lineIndex(end - 1) + 1;
+        for (std::size_t i = 0; i < removed; ++i) {
+            if (bars_[i] >= at && bars_[i] < last) {
+                to.add({at, bars_[i] - at});
+                at = bars_[i] + 1;
+            }
+        }
+        to.add({at, last - at});
+    };
+    auto first = [&](ByteClass c) { return workIndex(first_[c]); };
+    auto bar = [&](std::size_t k) {
+        return workIndex(removed + k < 3 ? bars_[removed + k] : kNone);
+    };
+    unsigned markers = markers_;
+    // Removes the working copy's first bar, and adds the markers it joins.
+    auto removeBar = [&] {
+        const std::uint64_t at = bars_[removed];
+        ++removed;
+        constexpr std::uint64_t kAround = 24;
+        const std::uint64_t from = at > kAround ? at - kAround : 0;
+        const std::uint64_t to = std::min(length_, at + kAround);
+        char bytes[2 * kAround];
+        bytesAt(from, static_cast<std::size_t>(to - from), bytes);
+        std::string work;
+        std::size_t join = 0; // where the bytes after the removed bar now begin
+        for (std::uint64_t i = from; i < to; ++i) {
+            if (i == at) {
+                join = work.size();
+            }
+            if (std::find(bars_, bars_ + removed, i) == bars_ + removed) {
+                work += bytes[i - from];
+            }
+        }
+        for (std::size_t i = join >= 6 ? join - 6 : 0; i < join; ++i) {
+            if (work[i] == '<') {
+                markers |= MarkerIn(work, i);
+            }
+        }
+    };
+    RangedParts parts;
+    auto labelAndAddress = [&] {
+        const std::uint64_t blank = first(kBlank);
+        between(parts.label, blank == kNone ? 0 : blank + 1, first(kComma));
+        if (const std::uint64_t b = bar(0); b != kNone) {
+            between(parts.address, b + 1, bar(1));
+            removeBar();
+        }
+    };
+    LineForm form = LineForm::None;
+    if ((markers & kItemMarker) != 0) {
+        labelAndAddress();
+        form = LineForm::Item;
+    }
+    if ((markers & kMenuMarker) != 0) {
+        labelAndAddress();
+        form = LineForm::LargeItem;
+        if (parts.address.size() == 1) {
+            char only = 0;
+            bytesAt(parts.address.ranges[0].at, 1, &only);
+            form = only == '*' ? LineForm::Heading : LineForm::LargeItem;
+        }
+    }
+    if ((markers & kMenuEndMarker) != 0) {
+        form = LineForm::MenuEnd;
+    }
+    if ((markers & kShowMarker) != 0) {
+        const std::uint64_t b = bar(0);
+        if (b != kNone) {
+            const std::uint64_t equals = first(kEquals);
+            between(parts.address, equals == kNone ? 0 : equals + 1, b);
+        }
+        between(parts.label, b == kNone ? 0 : b + 1, first(kClosing));
+        form = LineForm::Item;
+    }
+    parts.form = form;
+    return parts;
 }
 
 LineParts ParseDataLine(ClassifiedText& line, ConvertScratch& scratch) {

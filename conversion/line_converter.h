@@ -65,6 +65,89 @@ unsigned MarkerAt(std::string_view text, std::size_t at);
 // Appends the HTML for a line's parts, as AppendConvertedLine does.
 void AppendHtml(std::string& out, const LineParts& parts, bool withTarget, std::string_view frame);
 
+// A line's HTML as the line's own bytes: its form and its label and address as ranges of
+// the line (from its first byte), for a line too long to hold. Removing a bar may split
+// a piece of the label or the address, so each is a few ranges.
+struct LineRange {
+    std::uint64_t at = 0;
+    std::uint64_t size = 0;
+};
+struct RangedParts {
+    static constexpr std::size_t kMost = 6; // a piece from each step, split by two bars
+    struct Ranges {
+        LineRange ranges[kMost];
+        std::size_t count = 0;
+        std::uint64_t size() const;
+        void add(LineRange range);
+    };
+    LineForm form = LineForm::None;
+    Ranges label;
+    Ranges address;
+};
+
+// Reads a line as it streams by, piece after piece, and then gives its parts as ranges,
+// exactly as ParseDataLine would give them for the whole line held at once. Only a few
+// bytes are read again: those around a removed bar, and an address of one byte.
+class LineRangeParser {
+  public:
+    explicit LineRangeParser(ScanLevel level = BestScanLevel()) : level_(level) {}
+    // The line's next bytes; it holds no break and no NUL.
+    void feed(std::string_view piece);
+    // The parts, once every piece is fed. bytesAt(at, size, to) copies the line's bytes
+    // from index at into to; size is below 64.
+    RangedParts finish(const std::function<void(std::uint64_t, std::size_t, char*)>& bytesAt);
+
+  private:
+    static constexpr std::uint64_t kNone = ~std::uint64_t{0};
+    void seeBlock(const BlockMasks& masks, std::string_view piece, std::size_t at);
+
+    ScanLevel level_;
+    std::uint64_t length_ = 0;
+    // The first blank, comma, equals sign and closing bracket, and the first three bars.
+    std::uint64_t first_[kClassCount] = {kNone, kNone, kNone, kNone, kNone, kNone, kNone};
+    std::uint64_t bars_[3] = {kNone, kNone, kNone};
+    unsigned markers_ = 0;
+    std::string tail_; // the last bytes before the piece, for a marker across pieces
+};
+
+// Hands a line's HTML to put(std::string_view), its label to label() and its address to
+// address(), in order, without its CR LF.
+template <class Put, class Label, class Address>
+void PutHtmlPieces(Put&& put, Label&& label, Address&& address, LineForm form, bool withTarget,
+                   std::string_view frame) {
+    auto link = [&] {
+        address();
+        if (withTarget) {
+            put("\" TARGET=\"");
+            put(frame);
+        }
+        put("\">");
+        label();
+    };
+    switch (form) {
+    case LineForm::None:
+        break;
+    case LineForm::Item:
+        put("<LI><A HREF=\"");
+        link();
+        put("</A></LI>");
+        break;
+    case LineForm::LargeItem:
+        put("<LI><FONT SIZE=+2><A HREF=\"");
+        link();
+        put("</A></FONT></LI>");
+        break;
+    case LineForm::Heading:
+        put("<BR><FONT SIZE=+2>");
+        label();
+        put("</FONT><UL>");
+        break;
+    case LineForm::MenuEnd:
+        put("</UL>");
+        break;
+    }
+}
+
 // The HTML line for one data line, reading the frame name from TargetFrame.
 std::string ConvertLine(std::string_view line, bool withTarget);
 
