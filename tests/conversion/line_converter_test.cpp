@@ -144,8 +144,10 @@ std::string RangedHtml(const RangedParts& parts, std::string_view line, bool wit
 // A line fed in pieces of every size, down to none, gives as ranges what the step-by-step
 // form gives for it whole, with the few bytes it asks for read only from within it.
 TEST(LineRangeParser, AgreesWithTheStepwiseFormInAnyPieces) {
-    const std::string pieces[] = {"<ITEM", "<MENU", "</MENU>", "<SHOW", " ", ",",  "|",
-                                  "=",     ">",     "*",       "ab",    "<", "<|", "x"};
+    // With the halves of markers that removing a bar joins.
+    const std::string pieces[] = {"<ITEM", "<MENU", "</MENU>", "<SHOW", " ",     ",",
+                                  "|",     "=",     ">",       "*",     "ab",    "<",
+                                  "<|",    "x",     "ITEM",    "MENU>", "/MENU", "SHOW"};
     for (const ScanLevel level : ScanLevelsHere()) {
         std::mt19937 random(23);
         for (int round = 0; round < 20000; ++round) {

@@ -368,9 +368,9 @@ TEST_F(BuildPageTest, ConvertsHostileDataFilesLineForLine) {
 // step-by-step form gives for each line of the text, read from a file, which the long
 // lines' ranges are read again from, and from a pipe, which they are copied from.
 TEST_F(BuildPageTest, ConvertsLinesLongerThanAPortionAsIfHeldWhole) {
-    const std::string pieces[] = {"<ITEM ", "<MENU ", "</MENU>", "<SHOW ", " ",   ",",
-                                  "|",      "=",      ">",       "*",      "|*|", "<",
-                                  "<|",     "\r",     "\n",      "\r\n"};
+    const std::string pieces[] = {"<ITEM ", "<MENU ", "</MENU>", "<SHOW ", " ",    ",",  "|",
+                                  "=",      ">",      "*",       "|*|",    "<",    "<|", "\r",
+                                  "\n",     "\r\n",   "ITEM",    "MENU>",  "/MENU"};
     std::mt19937 random(31);
     for (const std::size_t portionSize : {std::size_t{16}, std::size_t{64}, std::size_t{333}}) {
         for (int round = 0; round < 40; ++round) {
