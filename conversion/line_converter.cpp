@@ -28,9 +28,6 @@ constexpr std::uint64_t Word(std::string_view piece) {
     return word;
 }
 
-// CR LF as a load of two bytes gives it.
-constexpr auto kCrLf = std::bit_cast<std::uint16_t>(std::array<char, 2>{'\r', '\n'});
-
 // A marker as the first bytes of a little-endian load of eight from its '<', which of
 // those bytes it is, and its bit.
 struct MarkerShape {
@@ -623,8 +620,7 @@ template <class Stretch, class Line>
     scratch.breaks.resize(kStretch + 9);
     std::uint64_t* const rows = scratch.rows.data();
     std::uint32_t* const breaks = scratch.breaks.data();
-    const bool endsWithBreak =
-        n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == '\0');
+    const bool endsWithBreak = n > 0 && EndsLine(text[n - 1]);
     bool crBefore = false;
     std::size_t start = 0;
     for (std::size_t from = 0; from < n; from += kStretch) {
@@ -656,13 +652,7 @@ template <class Stretch, class Line>
                 direct = ParseDirect(AnyLine(classified, start, end), parts);
             }
             line(parts, direct, isShort, start, end, static_cast<std::size_t>(breaks + found - at));
-            // CR LF is one break.
-            start = end + 1;
-            if (n - end >= 2) {
-                std::uint16_t pair;
-                std::memcpy(&pair, text.data() + end, sizeof pair);
-                start += pair == kCrLf;
-            }
+            start = end + BreakLength(text, end);
         }
         for (unsigned c = 0; c < kClassCount; ++c) {
             rows[c * kRowWords] = rows[c * kRowWords + stretchBlocks];

@@ -56,11 +56,6 @@ template <class Source, class Take> void ReadLines(Source& file, Take&& take) {
 // an LF, or a CR followed by anything but an LF. 0 when there is none.
 std::size_t CompleteLinesEnd(std::string_view text, std::size_t from);
 
-// The line-break rule: CR LF is one break, and a CR or an LF alone is one. Given a
-// break at index at of text, how many bytes it takes.
-inline std::size_t BreakLength(std::string_view text, std::size_t at) {
-    return text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
-}
 // Index of the first CR or LF in text, its size where there is none.
 inline std::size_t FirstLineBreak(std::string_view text) {
     if (text.empty()) {
@@ -264,7 +259,7 @@ template <class Take> bool LineSplitter::feed(std::string_view chunk, Take&& tak
     std::size_t start = 0;
     if (afterCr_ && !chunk.empty()) {
         afterCr_ = false;
-        if (chunk[0] == '\n') {
+        if (JoinsBreak('\r', chunk[0])) {
             start = 1;
         }
     }
@@ -290,14 +285,9 @@ template <class Take> bool LineSplitter::feed(std::string_view chunk, Take&& tak
             return false;
         }
         complete(i);
-        if (c == '\r') {
-            if (i + 1 == n) {
-                afterCr_ = true;
-            } else if (chunk[i + 1] == '\n') {
-                ++i;
-            }
-        }
-        start = i + 1;
+        // A CR at the chunk's end may be joined by an LF at the next one's start.
+        afterCr_ = i + 1 == n && c == '\r';
+        start = i + BreakLength(chunk, i);
     }
     if (start < n) {
         partial_.append(chunk.substr(start));
