@@ -277,29 +277,7 @@ LineParts ParseInSteps(std::string_view line, ConvertScratch& scratch) {
 }
 
 // How far a piece copy may write past the piece's end.
-constexpr std::size_t kWide = 32;
-
-// A fixed piece of the HTML, padded so that it goes in one wide copy.
-struct FixedPiece {
-    char bytes[kWide];
-    std::size_t size;
-};
-constexpr FixedPiece Fixed(std::string_view text) {
-    FixedPiece piece{};
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        piece.bytes[i] = text[i];
-    }
-    piece.size = text.size();
-    return piece;
-}
-constexpr FixedPiece kItemOpening = Fixed("<LI><A HREF=\"");
-constexpr FixedPiece kLargeItemOpening = Fixed("<LI><FONT SIZE=+2><A HREF=\"");
-constexpr FixedPiece kItemClosing = Fixed("</A></LI>\r\n");
-constexpr FixedPiece kLargeItemClosing = Fixed("</A></FONT></LI>\r\n");
-constexpr FixedPiece kHeadingOpening = Fixed("<BR><FONT SIZE=+2>");
-constexpr FixedPiece kHeadingClosing = Fixed("</FONT><UL>\r\n");
-constexpr FixedPiece kBranchEnd = Fixed("</UL>\r\n");
-constexpr FixedPiece kEmptyLine = Fixed("\r\n");
+constexpr std::size_t kWide = kWidePiece;
 
 // Writes the HTML of lines and their CR LF into room made for each, every piece in one
 // copy: the fixed ones, the label, the address and the end of the address with the
@@ -308,11 +286,8 @@ class HtmlWriter {
   public:
     HtmlWriter(bool withTarget, std::string_view frame, std::string& afterAddress) {
         // With room to be read past its end.
-        afterAddress.assign("\"");
-        if (withTarget) {
-            afterAddress.append(" TARGET=\"").append(frame).append("\"");
-        }
-        afterAddress.append(">");
+        afterAddress.clear();
+        AppendAfterAddress(afterAddress, withTarget, frame);
         afterSize_ = afterAddress.size();
         afterAddress.append(kWide, '\0');
         after_ = afterAddress.data();
@@ -339,34 +314,10 @@ class HtmlWriter {
             }
             to += size;
         };
-        auto link = [&] {
-            piece(parts.address.data(), parts.address.size(), wide);
-            piece(after_, afterSize_, true);
-            piece(parts.label.data(), parts.label.size(), wide);
-        };
-        switch (parts.form) {
-        case LineForm::None:
-            fixed(kEmptyLine);
-            break;
-        case LineForm::Item:
-            fixed(kItemOpening);
-            link();
-            fixed(kItemClosing);
-            break;
-        case LineForm::LargeItem:
-            fixed(kLargeItemOpening);
-            link();
-            fixed(kLargeItemClosing);
-            break;
-        case LineForm::Heading:
-            fixed(kHeadingOpening);
-            piece(parts.label.data(), parts.label.size(), wide);
-            fixed(kHeadingClosing);
-            break;
-        case LineForm::MenuEnd:
-            fixed(kBranchEnd);
-            break;
-        }
+        PutLineHtml<true>(
+            parts.form, fixed, [&] { piece(parts.label.data(), parts.label.size(), wide); },
+            [&] { piece(parts.address.data(), parts.address.size(), wide); },
+            [&] { piece(after_, afterSize_, true); });
         return to;
     }
 
@@ -381,9 +332,19 @@ unsigned MarkerAt(std::string_view text, std::size_t at) {
     return MarkerIn(text, at);
 }
 
+void AppendAfterAddress(std::string& out, bool withTarget, std::string_view frame) {
+    out += '"';
+    if (withTarget) {
+        out.append(" TARGET=\"").append(frame).append("\"");
+    }
+    out += '>';
+}
+
 void AppendHtml(std::string& out, const LineParts& line, bool withTarget, std::string_view frame) {
-    PutHtmlPieces([&out](std::string_view piece) { out += piece; }, [&] { out += line.label; },
-                  [&] { out += line.address; }, line.form, withTarget, frame);
+    PutLineHtml<false>(
+        line.form, [&out](const FixedPiece& piece) { out += piece.view(); },
+        [&] { out += line.label; }, [&] { out += line.address; },
+        [&] { AppendAfterAddress(out, withTarget, frame); });
 }
 
 std::uint64_t RangedParts::Ranges::size() const {

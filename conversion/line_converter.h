@@ -110,40 +110,73 @@ class LineRangeParser {
     std::string tail_; // the last bytes before the piece, for a marker across pieces
 };
 
-// Hands a line's HTML to put(std::string_view), its label to label() and its address to
-// address(), in order, without its CR LF.
-template <class Put, class Label, class Address>
-void PutHtmlPieces(Put&& put, Label&& label, Address&& address, LineForm form, bool withTarget,
-                   std::string_view frame) {
+// A fixed piece of a line's HTML, padded so that it goes in one wide copy.
+inline constexpr std::size_t kWidePiece = 32;
+struct FixedPiece {
+    char bytes[kWidePiece];
+    std::size_t size;
+    constexpr std::string_view view() const { return {bytes, size}; }
+};
+// text, and the line's CR LF after it where withBreak.
+constexpr FixedPiece MakeFixed(std::string_view text, bool withBreak = false) {
+    FixedPiece piece{};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        piece.bytes[i] = text[i];
+    }
+    piece.size = text.size();
+    if (withBreak) {
+        piece.bytes[piece.size++] = '\r';
+        piece.bytes[piece.size++] = '\n';
+    }
+    return piece;
+}
+
+// What follows a link's address: its closing quote, the target where withTarget, and '>'.
+void AppendAfterAddress(std::string& out, bool withTarget, std::string_view frame);
+
+// The one writer of each line form's HTML: hands its fixed pieces to
+// fixed(const FixedPiece&) and calls label(), address() and afterAddress() where those
+// go, in order. kWithBreak: the line's CR LF ends its last fixed piece, and a line of no
+// form is that alone.
+template <bool kWithBreak, class Fixed, class Label, class Address, class After>
+[[gnu::always_inline]] inline void PutLineHtml(LineForm form, Fixed&& fixed, Label&& label,
+                                               Address&& address, After&& afterAddress) {
+    static constexpr FixedPiece kItemOpening = MakeFixed("<LI><A HREF=\"");
+    static constexpr FixedPiece kLargeItemOpening = MakeFixed("<LI><FONT SIZE=+2><A HREF=\"");
+    static constexpr FixedPiece kItemClosing = MakeFixed("</A></LI>", kWithBreak);
+    static constexpr FixedPiece kLargeItemClosing = MakeFixed("</A></FONT></LI>", kWithBreak);
+    static constexpr FixedPiece kHeadingOpening = MakeFixed("<BR><FONT SIZE=+2>");
+    static constexpr FixedPiece kHeadingClosing = MakeFixed("</FONT><UL>", kWithBreak);
+    static constexpr FixedPiece kBranchEnd = MakeFixed("</UL>", kWithBreak);
+    static constexpr FixedPiece kEmptyLine = MakeFixed("", kWithBreak);
     auto link = [&] {
         address();
-        if (withTarget) {
-            put("\" TARGET=\"");
-            put(frame);
-        }
-        put("\">");
+        afterAddress();
         label();
     };
     switch (form) {
     case LineForm::None:
+        if constexpr (kWithBreak) {
+            fixed(kEmptyLine);
+        }
         break;
     case LineForm::Item:
-        put("<LI><A HREF=\"");
+        fixed(kItemOpening);
         link();
-        put("</A></LI>");
+        fixed(kItemClosing);
         break;
     case LineForm::LargeItem:
-        put("<LI><FONT SIZE=+2><A HREF=\"");
+        fixed(kLargeItemOpening);
         link();
-        put("</A></FONT></LI>");
+        fixed(kLargeItemClosing);
         break;
     case LineForm::Heading:
-        put("<BR><FONT SIZE=+2>");
+        fixed(kHeadingOpening);
         label();
-        put("</FONT><UL>");
+        fixed(kHeadingClosing);
         break;
     case LineForm::MenuEnd:
-        put("</UL>");
+        fixed(kBranchEnd);
         break;
     }
 }

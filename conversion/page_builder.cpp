@@ -195,10 +195,12 @@ class ParallelConversion {
                 }
             }
         };
-        PutHtmlPieces([&](std::string_view piece) { out_.write(piece); },
-                      [&] { copyRanges(parts.label); }, [&] { copyRanges(parts.address); },
-                      parts.form, parts_.withTarget, parts_.frame);
-        out_.write("\r\n");
+        std::string after;
+        AppendAfterAddress(after, parts_.withTarget, parts_.frame);
+        PutLineHtml<true>(
+            parts.form, [&](const FixedPiece& piece) { out_.write(piece.view()); },
+            [&] { copyRanges(parts.label); }, [&] { copyRanges(parts.address); },
+            [&] { out_.write(after); });
         passTurn();
     }
 

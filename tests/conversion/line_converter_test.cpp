@@ -136,8 +136,10 @@ std::string RangedHtml(const RangedParts& parts, std::string_view line, bool wit
             html += line.substr(ranges.ranges[i].at, ranges.ranges[i].size);
         }
     };
-    PutHtmlPieces([&](std::string_view piece) { html += piece; }, [&] { copy(parts.label); },
-                  [&] { copy(parts.address); }, parts.form, withTarget, "f");
+    PutLineHtml<false>(
+        parts.form, [&](const FixedPiece& piece) { html += piece.view(); },
+        [&] { copy(parts.label); }, [&] { copy(parts.address); },
+        [&] { AppendAfterAddress(html, withTarget, "f"); });
     return html;
 }
 
