@@ -56,20 +56,6 @@ template <class Source, class Take> void ReadLines(Source& file, Take&& take) {
 // an LF, or a CR followed by anything but an LF. 0 when there is none.
 std::size_t CompleteLinesEnd(std::string_view text, std::size_t from);
 
-// Index of the first CR or LF in text, its size where there is none.
-inline std::size_t FirstLineBreak(std::string_view text) {
-    if (text.empty()) {
-        return 0;
-    }
-    const void* const cr = std::memchr(text.data(), '\r', text.size());
-    const std::size_t crAt =
-        cr == nullptr ? text.size()
-                      : static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
-    const void* const lf = std::memchr(text.data(), '\n', crAt);
-    return lf == nullptr ? crAt
-                         : static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
-}
-
 // Reads a source (anything with std::size_t read(char*, std::size_t), 0 at the end) in
 // portions of whole lines, so that each portion can be split into lines on its own and
 // the lines of all portions in order are the lines of the whole text. Every portion but
@@ -126,7 +112,11 @@ template <class Source> class PortionReader {
         longLine_ = false;
         for (;;) {
             const std::string_view bytes = pending_.view();
-            const std::size_t end = FirstLineBreak(bytes);
+            // The first line end, at the scan level: the C library's search goes a byte
+            // at a time on some systems. A NUL is cut off before.
+            ClassifiedText classified(bytes, level_);
+            const std::size_t found = classified.first(kLineEnd, 0, bytes.size());
+            const std::size_t end = found == ClassifiedText::npos ? bytes.size() : found;
             // A CR that ends what is read may yet be joined by an LF.
             const bool open =
                 end == bytes.size() || (end + 1 == bytes.size() && bytes[end] == '\r' && !ended_);

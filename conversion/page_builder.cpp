@@ -189,6 +189,8 @@ class ParallelConversion {
                      at < end;) {
                     const auto n =
                         static_cast<std::size_t>(std::min<std::uint64_t>(copySize_, end - at));
+                    // A user's stop is seen within a long line's writing too.
+                    data_.check();
                     bytesAt(at, n, buffer.get());
                     out_.write(std::string_view(buffer.get(), n));
                     at += n;
