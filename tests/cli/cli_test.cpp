@@ -800,7 +800,10 @@ TEST_F(CliRun, SaysSoWhenMemoryRunsOut) {
     WriteBytes(data, "<ITEM " + std::string(200 << 20, 'x') + ",|a|>\n");
     const std::string err = dir.file("err.txt");
     for (const std::string& arguments :
-         {"--check " + data, parts() + data + " " + dir.file("o.htm")}) {
+         {"--check " + data,
+          // A data line of any length converts in flat memory; a header is held whole.
+          "--header " + data + " --footer " + footer + " " + EXAMPLE_DATA + " " +
+              dir.file("o.htm")}) {
         const std::string command = "ulimit -v 300000; LC_ALL=C " + std::string(VESKADEL_CLI) +
                                     " " + arguments + " 2> " + err;
         const int status = std::system(command.c_str());
