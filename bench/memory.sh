@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Peak memory of veskadel-cli for inputs of awkward shape, measured with GNU time:
-# one data line of LINE_MB (256) MB, a header file of HEADER_MB (100) MB, a header of
+# one data line of LINE_MB (256) MB, from a file and through a pipe, as many bytes without
+# a line break, a header file of HEADER_MB (100) MB, a header of
 # 50 million empty lines, FINDINGS (2 million) --check findings, and --check of the long
 # line.
 # bash bench/memory.sh [CLI]   (CLI: another build to measure; default: a Release build)
@@ -22,6 +23,8 @@ import sys
 work, line_mb, header_mb, findings = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 with open(f"{work}/line.txt", "wb") as f:
     f.write(b"<ITEM " + b"x" * (line_mb << 20) + b",|a.html|>\n")
+with open(f"{work}/no-break.bin", "wb") as f:
+    f.write(bytes(range(1, 256)) * ((line_mb << 20) // 255))
 with open(f"{work}/header.txt", "wb") as f:
     row = b"<P>" + b"h" * 76 + b"</P>\n"
     f.write(row * ((header_mb << 20) // len(row)))
@@ -42,6 +45,10 @@ measure() {
 echo "veskadel-cli peak resident memory:"
 measure "a data line of ${LINE_MB:-256} MB" --footer "$work/footer.txt" --header "$work/footer.txt" \
     "$work/line.txt" "$work/out.htm"
+measure "the same line through a pipe" --footer "$work/footer.txt" --header "$work/footer.txt" \
+    - "$work/out.htm" < <(cat "$work/line.txt")
+measure "${LINE_MB:-256} MB without a line break" --footer "$work/footer.txt" \
+    --header "$work/footer.txt" "$work/no-break.bin" "$work/out.htm"
 measure "a header of ${HEADER_MB:-100} MB" --header "$work/header.txt" --footer "$work/footer.txt" \
     "$work/small.txt" "$work/out.htm"
 measure "a header of 50 million empty lines" --header "$work/empty-lines.txt" \

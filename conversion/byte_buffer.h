@@ -39,6 +39,14 @@ class ByteBuffer {
         }
         size_ = bytes.size();
     }
+    // Removes the first count bytes, keeping the rest.
+    void dropFront(std::size_t count) {
+        count = std::min(count, size_);
+        if (count > 0 && count < size_) {
+            std::memmove(data_.get(), data_.get() + count, size_ - count);
+        }
+        size_ -= count;
+    }
     void swap(ByteBuffer& other) noexcept {
         std::swap(data_, other.data_);
         std::swap(size_, other.size_);

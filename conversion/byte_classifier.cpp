@@ -17,7 +17,11 @@ constexpr std::array<unsigned char, kClassCount> kClassByte = {0, ' ', ',', '|',
 // The class bits of every byte value: bit c for class c.
 constexpr auto kClassesOf = [] {
     std::array<unsigned char, 256> classes{};
-    classes['\r'] = classes['\n'] = classes['\0'] = 1u << kLineEnd;
+    for (unsigned b = 0; b < 256; ++b) {
+        if (EndsLine(static_cast<char>(b))) {
+            classes[b] = 1u << kLineEnd;
+        }
+    }
     for (unsigned c = kBlank; c < kClassCount; ++c) {
         classes[kClassByte[c]] = static_cast<unsigned char>(1u << c);
     }

@@ -11,6 +11,20 @@
 
 namespace tarvanel {
 
+// The data's line-break rule, written here once for every reader: a CR, an LF or a NUL
+// ends a line, CR LF is one break, and a NUL ends the text as well.
+constexpr bool EndsLine(char c) {
+    return c == '\r' || c == '\n' || c == '\0';
+}
+// Whether an LF after the byte before it belongs to that byte's break (CR LF).
+constexpr bool JoinsBreak(char before, char c) {
+    return before == '\r' && c == '\n';
+}
+// How many bytes the break at index at of text takes: 2 for CR LF, else 1.
+constexpr std::size_t BreakLength(std::string_view text, std::size_t at) {
+    return at + 1 < text.size() && JoinsBreak(text[at], text[at + 1]) ? 2 : 1;
+}
+
 // The kinds of byte the masks are made for.
 enum ByteClass : unsigned {
     kLineEnd, // CR, LF or NUL

@@ -28,9 +28,6 @@ constexpr std::uint64_t Word(std::string_view piece) {
     return word;
 }
 
-// CR LF as a load of two bytes gives it.
-constexpr auto kCrLf = std::bit_cast<std::uint16_t>(std::array<char, 2>{'\r', '\n'});
-
 // A marker as the first bytes of a little-endian load of eight from its '<', which of
 // those bytes it is, and its bit.
 struct MarkerShape {
@@ -279,66 +276,8 @@ LineParts ParseInSteps(std::string_view line, ConvertScratch& scratch) {
     return {form, label, address};
 }
 
-// Hands the pieces of a line's HTML, in order, to put(std::string_view).
-template <class Put>
-void PutHtml(Put&& put, const LineParts& line, bool withTarget, std::string_view frame) {
-    auto link = [&] {
-        put(line.address);
-        if (withTarget) {
-            put("\" TARGET=\"");
-            put(frame);
-        }
-        put("\">");
-        put(line.label);
-    };
-    switch (line.form) {
-    case LineForm::None:
-        break;
-    case LineForm::Item:
-        put("<LI><A HREF=\"");
-        link();
-        put("</A></LI>");
-        break;
-    case LineForm::LargeItem:
-        put("<LI><FONT SIZE=+2><A HREF=\"");
-        link();
-        put("</A></FONT></LI>");
-        break;
-    case LineForm::Heading:
-        put("<BR><FONT SIZE=+2>");
-        put(line.label);
-        put("</FONT><UL>");
-        break;
-    case LineForm::MenuEnd:
-        put("</UL>");
-        break;
-    }
-}
-
 // How far a piece copy may write past the piece's end.
-constexpr std::size_t kWide = 32;
-
-// A fixed piece of the HTML, padded so that it goes in one wide copy.
-struct FixedPiece {
-    char bytes[kWide];
-    std::size_t size;
-};
-constexpr FixedPiece Fixed(std::string_view text) {
-    FixedPiece piece{};
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        piece.bytes[i] = text[i];
-    }
-    piece.size = text.size();
-    return piece;
-}
-constexpr FixedPiece kItemOpening = Fixed("<LI><A HREF=\"");
-constexpr FixedPiece kLargeItemOpening = Fixed("<LI><FONT SIZE=+2><A HREF=\"");
-constexpr FixedPiece kItemClosing = Fixed("</A></LI>\r\n");
-constexpr FixedPiece kLargeItemClosing = Fixed("</A></FONT></LI>\r\n");
-constexpr FixedPiece kHeadingOpening = Fixed("<BR><FONT SIZE=+2>");
-constexpr FixedPiece kHeadingClosing = Fixed("</FONT><UL>\r\n");
-constexpr FixedPiece kBranchEnd = Fixed("</UL>\r\n");
-constexpr FixedPiece kEmptyLine = Fixed("\r\n");
+constexpr std::size_t kWide = kWidePiece;
 
 // Writes the HTML of lines and their CR LF into room made for each, every piece in one
 // copy: the fixed ones, the label, the address and the end of the address with the
@@ -347,11 +286,8 @@ class HtmlWriter {
   public:
     HtmlWriter(bool withTarget, std::string_view frame, std::string& afterAddress) {
         // With room to be read past its end.
-        afterAddress.assign("\"");
-        if (withTarget) {
-            afterAddress.append(" TARGET=\"").append(frame).append("\"");
-        }
-        afterAddress.append(">");
+        afterAddress.clear();
+        AppendAfterAddress(afterAddress, withTarget, frame);
         afterSize_ = afterAddress.size();
         afterAddress.append(kWide, '\0');
         after_ = afterAddress.data();
@@ -378,34 +314,10 @@ class HtmlWriter {
             }
             to += size;
         };
-        auto link = [&] {
-            piece(parts.address.data(), parts.address.size(), wide);
-            piece(after_, afterSize_, true);
-            piece(parts.label.data(), parts.label.size(), wide);
-        };
-        switch (parts.form) {
-        case LineForm::None:
-            fixed(kEmptyLine);
-            break;
-        case LineForm::Item:
-            fixed(kItemOpening);
-            link();
-            fixed(kItemClosing);
-            break;
-        case LineForm::LargeItem:
-            fixed(kLargeItemOpening);
-            link();
-            fixed(kLargeItemClosing);
-            break;
-        case LineForm::Heading:
-            fixed(kHeadingOpening);
-            piece(parts.label.data(), parts.label.size(), wide);
-            fixed(kHeadingClosing);
-            break;
-        case LineForm::MenuEnd:
-            fixed(kBranchEnd);
-            break;
-        }
+        PutLineHtml<true>(
+            parts.form, fixed, [&] { piece(parts.label.data(), parts.label.size(), wide); },
+            [&] { piece(parts.address.data(), parts.address.size(), wide); },
+            [&] { piece(after_, afterSize_, true); });
         return to;
     }
 
@@ -420,8 +332,186 @@ unsigned MarkerAt(std::string_view text, std::size_t at) {
     return MarkerIn(text, at);
 }
 
+void AppendAfterAddress(std::string& out, bool withTarget, std::string_view frame) {
+    out += '"';
+    if (withTarget) {
+        out.append(" TARGET=\"").append(frame).append("\"");
+    }
+    out += '>';
+}
+
 void AppendHtml(std::string& out, const LineParts& line, bool withTarget, std::string_view frame) {
-    PutHtml([&out](std::string_view piece) { out += piece; }, line, withTarget, frame);
+    PutLineHtml<false>(
+        line.form, [&out](const FixedPiece& piece) { out += piece.view(); },
+        [&] { out += line.label; }, [&] { out += line.address; },
+        [&] { AppendAfterAddress(out, withTarget, frame); });
+}
+
+std::uint64_t RangedParts::Ranges::size() const {
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        total += ranges[i].size;
+    }
+    return total;
+}
+
+void RangedParts::Ranges::add(LineRange range) {
+    if (range.size > 0) {
+        ranges[count++] = range;
+    }
+}
+
+void LineRangeParser::seeBlock(const BlockMasks& masks, std::string_view piece, std::size_t at) {
+    for (const ByteClass c : {kBlank, kComma, kEquals, kClosing}) {
+        if (first_[c] == kNone && masks.bits[c] != 0) {
+            first_[c] = length_ + at + static_cast<std::size_t>(std::countr_zero(masks.bits[c]));
+        }
+    }
+    for (std::uint64_t m = masks.bits[kBar]; m != 0 && bars_[2] == kNone; m &= m - 1) {
+        const std::uint64_t bar = length_ + at + static_cast<std::size_t>(std::countr_zero(m));
+        *std::find(std::begin(bars_), std::end(bars_), kNone) = bar;
+    }
+    for (std::uint64_t m = masks.bits[kOpening]; m != 0; m &= m - 1) {
+        markers_ |= MarkerIn(piece, at + static_cast<std::size_t>(std::countr_zero(m)));
+    }
+}
+
+void LineRangeParser::feed(std::string_view piece) {
+    // A marker that begins in the bytes before this piece and ends in it.
+    if (!tail_.empty()) {
+        const std::string joined = tail_ + std::string(piece.substr(0, 7));
+        for (std::size_t i = 0; i < tail_.size(); ++i) {
+            if (joined[i] == '<') {
+                markers_ |= MarkerIn(joined, i);
+            }
+        }
+    }
+    const BlockClassifier classify = ClassifierAt(level_);
+    constexpr std::size_t kBlocks = 64;
+    BlockMasks masks[kBlocks];
+    const std::size_t whole = piece.size() / 64;
+    for (std::size_t block = 0; block < whole; block += kBlocks) {
+        const std::size_t count = std::min(kBlocks, whole - block);
+        classify(piece.data() + 64 * block, count, masks);
+        for (std::size_t i = 0; i < count; ++i) {
+            seeBlock(masks[i], piece, 64 * (block + i));
+        }
+    }
+    if (const std::size_t rest = piece.size() % 64; rest > 0) {
+        ClassifyEnd(classify, piece.data() + 64 * whole, rest, masks[0]);
+        seeBlock(masks[0], piece, 64 * whole);
+    }
+    length_ += piece.size();
+    // Markers are at most seven bytes long.
+    tail_ =
+        (tail_ + std::string(piece.substr(piece.size() - std::min<std::size_t>(piece.size(), 6))));
+    tail_.erase(0, tail_.size() - std::min<std::size_t>(tail_.size(), 6));
+}
+
+RangedParts
+LineRangeParser::finish(const std::function<void(std::uint64_t, std::size_t, char*)>& bytesAt) {
+    // The steps of ParseInSteps, on positions: the working copy is the line with the bars
+    // removed so far, which are always its first bars.
+    std::size_t removed = 0;
+    // An index of the working copy as an index of the line, and back.
+    auto lineIndex = [&](std::uint64_t w) {
+        for (std::size_t i = 0; i < removed; ++i) {
+            w += bars_[i] <= w;
+        }
+        return w;
+    };
+    auto workIndex = [&](std::uint64_t at) {
+        if (at == kNone) {
+            return kNone;
+        }
+        std::uint64_t w = at;
+        for (std::size_t i = 0; i < removed; ++i) {
+            w -= bars_[i] < at;
+        }
+        return w;
+    };
+    // Between(work, from, end), as ranges of the line.
+    auto between = [&](RangedParts::Ranges& to, std::uint64_t from, std::uint64_t end) {
+        if (end == kNone || end <= from) {
+            return;
+        }
+        std::uint64_t at = lineIndex(from);
+        const std::uint64_t last = lineIndex(end - 1) + 1;
+        for (std::size_t i = 0; i < removed; ++i) {
+            if (bars_[i] >= at && bars_[i] < last) {
+                to.add({at, bars_[i] - at});
+                at = bars_[i] + 1;
+            }
+        }
+        to.add({at, last - at});
+    };
+    auto first = [&](ByteClass c) { return workIndex(first_[c]); };
+    auto bar = [&](std::size_t k) {
+        return workIndex(removed + k < 3 ? bars_[removed + k] : kNone);
+    };
+    unsigned markers = markers_;
+    // Removes the working copy's first bar, and adds the markers it joins.
+    auto removeBar = [&] {
+        const std::uint64_t at = bars_[removed];
+        ++removed;
+        constexpr std::uint64_t kAround = 24;
+        const std::uint64_t from = at > kAround ? at - kAround : 0;
+        const std::uint64_t to = std::min(length_, at + kAround);
+        char bytes[2 * kAround];
+        bytesAt(from, static_cast<std::size_t>(to - from), bytes);
+        std::string work;
+        std::size_t join = 0; // where the bytes after the removed bar now begin
+        for (std::uint64_t i = from; i < to; ++i) {
+            if (i == at) {
+                join = work.size();
+            }
+            if (std::find(bars_, bars_ + removed, i) == bars_ + removed) {
+                work += bytes[i - from];
+            }
+        }
+        for (std::size_t i = join >= 6 ? join - 6 : 0; i < join; ++i) {
+            if (work[i] == '<') {
+                markers |= MarkerIn(work, i);
+            }
+        }
+    };
+    RangedParts parts;
+    auto labelAndAddress = [&] {
+        const std::uint64_t blank = first(kBlank);
+        between(parts.label, blank == kNone ? 0 : blank + 1, first(kComma));
+        if (const std::uint64_t b = bar(0); b != kNone) {
+            between(parts.address, b + 1, bar(1));
+            removeBar();
+        }
+    };
+    LineForm form = LineForm::None;
+    if ((markers & kItemMarker) != 0) {
+        labelAndAddress();
+        form = LineForm::Item;
+    }
+    if ((markers & kMenuMarker) != 0) {
+        labelAndAddress();
+        form = LineForm::LargeItem;
+        if (parts.address.size() == 1) {
+            char only = 0;
+            bytesAt(parts.address.ranges[0].at, 1, &only);
+            form = only == '*' ? LineForm::Heading : LineForm::LargeItem;
+        }
+    }
+    if ((markers & kMenuEndMarker) != 0) {
+        form = LineForm::MenuEnd;
+    }
+    if ((markers & kShowMarker) != 0) {
+        const std::uint64_t b = bar(0);
+        if (b != kNone) {
+            const std::uint64_t equals = first(kEquals);
+            between(parts.address, equals == kNone ? 0 : equals + 1, b);
+        }
+        between(parts.label, b == kNone ? 0 : b + 1, first(kClosing));
+        form = LineForm::Item;
+    }
+    parts.form = form;
+    return parts;
 }
 
 LineParts ParseDataLine(ClassifiedText& line, ConvertScratch& scratch) {
@@ -491,8 +581,7 @@ template <class Stretch, class Line>
     scratch.breaks.resize(kStretch + 9);
     std::uint64_t* const rows = scratch.rows.data();
     std::uint32_t* const breaks = scratch.breaks.data();
-    const bool endsWithBreak =
-        n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == '\0');
+    const bool endsWithBreak = n > 0 && EndsLine(text[n - 1]);
     bool crBefore = false;
     std::size_t start = 0;
     for (std::size_t from = 0; from < n; from += kStretch) {
@@ -524,13 +613,7 @@ template <class Stretch, class Line>
                 direct = ParseDirect(AnyLine(classified, start, end), parts);
             }
             line(parts, direct, isShort, start, end, static_cast<std::size_t>(breaks + found - at));
-            // CR LF is one break.
-            start = end + 1;
-            if (n - end >= 2) {
-                std::uint16_t pair;
-                std::memcpy(&pair, text.data() + end, sizeof pair);
-                start += pair == kCrLf;
-            }
+            start = end + BreakLength(text, end);
         }
         for (unsigned c = 0; c < kClassCount; ++c) {
             rows[c * kRowWords] = rows[c * kRowWords + stretchBlocks];

@@ -9,7 +9,8 @@ namespace tarvanel {
 std::size_t CompleteLinesEnd(std::string_view text, std::size_t from) {
     for (std::size_t i = text.size(); i > from; --i) {
         const char c = text[i - 1];
-        if (c == '\n' || (c == '\r' && i < text.size())) {
+        // A CR at the end may yet be joined by an LF.
+        if (EndsLine(c) && (i < text.size() || !JoinsBreak(c, '\n'))) {
             return i;
         }
     }

@@ -7,6 +7,7 @@
 #include "file_io.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -58,18 +59,26 @@ std::size_t CompleteLinesEnd(std::string_view text, std::size_t from);
 // Reads a source (anything with std::size_t read(char*, std::size_t), 0 at the end) in
 // portions of whole lines, so that each portion can be split into lines on its own and
 // the lines of all portions in order are the lines of the whole text. Every portion but
-// the last ends just after a certain break; a portion holds at least one line, so a long
-// line makes a long portion. The text ends at its first NUL.
+// the last ends just after a certain break. The text ends at its first NUL.
+// A line longer than a portion makes a long portion where the lines are Whole; where
+// they come InPieces, next() says so with longLine() instead, and readLongLine() hands
+// that line over a portion's size at a time, so that memory stays flat at any length.
 template <class Source> class PortionReader {
   public:
-    PortionReader(Source& source, std::size_t portionSize, ScanLevel level = BestScanLevel())
-        : source_(source), portionSize_(portionSize), level_(level) {}
+    enum class LongLines { Whole, InPieces };
 
-    // Puts the next portion in portion; false when none is left.
+    PortionReader(Source& source, std::size_t portionSize, ScanLevel level = BestScanLevel(),
+                  LongLines longLines = LongLines::Whole)
+        : source_(source), portionSize_(portionSize), level_(level),
+          inPieces_(longLines == LongLines::InPieces) {}
+
+    // Puts the next portion in portion; false when none is left. Where longLine() is
+    // then true, portion is empty and the line is read by readLongLine().
     bool next(ByteBuffer& portion) {
         if (done_) {
             return false;
         }
+        longLine_ = false;
         for (;;) {
             const std::size_t cut =
                 ended_ ? pending_.size() : CompleteLinesEnd(pending_.view(), scanFrom_);
@@ -81,6 +90,46 @@ template <class Source> class PortionReader {
                 scanFrom_ = 0;
                 done_ = ended_;
                 return true;
+            }
+            if (inPieces_ && pending_.size() >= portionSize_) {
+                longLine_ = true;
+                lineStart_ = read_ - pending_.size();
+                portion.resize(0);
+                return true;
+            }
+            readMore();
+        }
+    }
+
+    // Whether next() found a line longer than a portion, and where in the source it
+    // starts.
+    bool longLine() const { return longLine_; }
+    std::uint64_t lineStart() const { return lineStart_; }
+
+    // Hands the bytes of the long line, in order and a portion's size at a time, to
+    // take(std::string_view), and passes its break. next() then goes on after it.
+    template <class Take> void readLongLine(Take&& take) {
+        longLine_ = false;
+        for (;;) {
+            const std::string_view bytes = pending_.view();
+            // The first line end, at the scan level: the C library's search goes a byte
+            // at a time on some systems. A NUL is cut off before.
+            ClassifiedText classified(bytes, level_);
+            const std::size_t found = classified.first(kLineEnd, 0, bytes.size());
+            const std::size_t end = found == ClassifiedText::npos ? bytes.size() : found;
+            // A CR that ends what is read may yet be joined by an LF.
+            const bool open =
+                end == bytes.size() || (end + 1 == bytes.size() && bytes[end] == '\r' && !ended_);
+            take(bytes.substr(0, end));
+            if (!open) {
+                pending_.dropFront(end + BreakLength(bytes, end));
+                scanFrom_ = 0;
+                return;
+            }
+            pending_.dropFront(end);
+            if (ended_) {
+                done_ = true;
+                return;
             }
             readMore();
         }
@@ -94,6 +143,7 @@ template <class Source> class PortionReader {
         const std::size_t want = old < portionSize_ ? portionSize_ - old : portionSize_;
         char* const room = pending_.roomFor(want);
         const std::size_t n = source_.read(room, want);
+        read_ += n;
         // Only the new bytes and a CR just before them can complete a line.
         scanFrom_ = old > 0 ? old - 1 : 0;
         if (n == 0) {
@@ -109,10 +159,14 @@ template <class Source> class PortionReader {
     Source& source_;
     const std::size_t portionSize_;
     const ScanLevel level_;
+    const bool inPieces_;
     ByteBuffer pending_;       // bytes read and not yet handed over
     std::size_t scanFrom_ = 0; // where pending_ may hold a break not yet looked at
-    bool ended_ = false;       // the source is at its end or a NUL was read
-    bool done_ = false;        // the last portion was handed over
+    std::uint64_t read_ = 0;   // bytes read from the source
+    std::uint64_t lineStart_ = 0;
+    bool longLine_ = false;
+    bool ended_ = false; // the source is at its end or a NUL was read
+    bool done_ = false;  // the last portion was handed over
 };
 
 // The lines are kept end to end in one buffer with the offset where each one ends, so
@@ -195,7 +249,7 @@ template <class Take> bool LineSplitter::feed(std::string_view chunk, Take&& tak
     std::size_t start = 0;
     if (afterCr_ && !chunk.empty()) {
         afterCr_ = false;
-        if (chunk[0] == '\n') {
+        if (JoinsBreak('\r', chunk[0])) {
             start = 1;
         }
     }
@@ -221,14 +275,9 @@ template <class Take> bool LineSplitter::feed(std::string_view chunk, Take&& tak
             return false;
         }
         complete(i);
-        if (c == '\r') {
-            if (i + 1 == n) {
-                afterCr_ = true;
-            } else if (chunk[i + 1] == '\n') {
-                ++i;
-            }
-        }
-        start = i + 1;
+        // A CR at the chunk's end may be joined by an LF at the next one's start.
+        afterCr_ = i + 1 == n && c == '\r';
+        start = i + BreakLength(chunk, i);
     }
     if (start < n) {
         partial_.append(chunk.substr(start));

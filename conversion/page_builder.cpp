@@ -50,26 +50,6 @@ void ConvertPortion(ByteBuffer& html, std::string_view portion, const PageParts&
     AppendConvertedLines(html, portion, parts.withTarget, parts.frame, scratch);
 }
 
-// Converts the lines of portion and hands each converted line to out at once rather
-// than collecting them, so that a huge line is held only once more.
-void EmitPortion(std::string_view portion, const PageParts& parts, OutputFile& out) {
-    ConvertScratch scratch;
-    std::string html;
-    LineSplitter splitter;
-    auto take = [&](std::string_view line) {
-        // Room for an ordinary entry at once: growing a huge line's HTML while it is
-        // built would copy it.
-        html.reserve(line.size() + 64 + parts.frame.size());
-        AppendConvertedLine(html, line, parts.withTarget, parts.frame, scratch);
-        html += "\r\n";
-        out.write(html);
-        html.clear();
-        html.shrink_to_fit();
-    };
-    splitter.feed(portion, take);
-    splitter.finish(take);
-}
-
 // The data as a run reads it: it tells the watcher how much was read before every read,
 // and stops the run when the watcher says so.
 class WatchedInput {
@@ -90,6 +70,7 @@ class WatchedInput {
         }
     }
     bool stopped() const { return watch_ != nullptr && watch_->stop.load(); }
+    InputFile& file() { return data_; }
 
   private:
     InputFile& data_;
@@ -101,11 +82,17 @@ class WatchedInput {
 // independently, so each thread in turn reads the next portion of the data, converts it
 // while the others read, convert or write theirs, and writes its result when all
 // earlier portions are written. Each thread reuses its own two buffers, so memory
-// stays flat, and works on its data in its own cache.
+// stays flat, and works on its data in its own cache. A line longer than a portion is
+// read through once, by the thread that met it, and written as ranges of it read again
+// from the data, or from a copy where the data cannot be read again (a pipe).
 class ParallelConversion {
   public:
-    ParallelConversion(WatchedInput& data, OutputFile& out, const PageParts& parts)
-        : reader_(data, kPortionSize), out_(out), parts_(parts) {}
+    ParallelConversion(WatchedInput& data, OutputFile& out, const PageParts& parts,
+                       std::size_t portionSize, bool readAgain, const std::string& dataPath)
+        : data_(data), reader_(data, portionSize, BestScanLevel(),
+                               PortionReader<WatchedInput>::LongLines::InPieces),
+          out_(out), parts_(parts), readAgain_(readAgain), dataPath_(dataPath),
+          copySize_(portionSize) {}
 
     // Converts everything, or rethrows the first failure of any thread.
     void run() {
@@ -127,9 +114,6 @@ class ParallelConversion {
     }
 
   private:
-    static constexpr std::size_t kPortionSize = 1 << 18;
-    static constexpr std::size_t kHugePortion = 16 << 20;
-
     void work() {
         try {
             ByteBuffer input;
@@ -146,34 +130,21 @@ class ParallelConversion {
                         return;
                     }
                     portion = portionsRead_++;
-                }
-                // A portion far larger than usual holds a huge line: it is converted
-                // only when its turn to be written has come, straight into the output,
-                // so that memory stays within about twice the longest line.
-                const bool huge = input.size() > kHugePortion;
-                output.resize(0);
-                if (!huge) {
-                    ConvertPortion(output, input.view(), parts_);
-                }
-                {
-                    std::unique_lock lock(writeMutex_);
-                    turn_.wait(lock, [&] { return written_ == portion || failure_; });
-                    if (failure_) {
-                        return;
+                    if (reader_.longLine()) {
+                        // The data is read on only once this line is written, so that
+                        // its ranges can be read again in the meantime.
+                        convertLongLine(portion);
+                        continue;
                     }
                 }
+                output.resize(0);
+                ConvertPortion(output, input.view(), parts_);
+                if (!awaitTurn(portion)) {
+                    return;
+                }
                 // Only the thread whose turn it is writes; the lock hands the turn on.
-                if (huge) {
-                    EmitPortion(input.view(), parts_, out_);
-                    input = ByteBuffer();
-                } else {
-                    out_.write(output.view());
-                }
-                {
-                    std::lock_guard lock(writeMutex_);
-                    ++written_;
-                }
-                turn_.notify_all();
+                out_.write(output.view());
+                passTurn();
             }
         } catch (...) {
             {
@@ -186,14 +157,81 @@ class ParallelConversion {
         }
     }
 
+    // Reads the long line that the reader has come to and writes its HTML in its turn.
+    void convertLongLine(std::size_t portion) {
+        LineRangeParser parser;
+        std::optional<SpooledData> copy;
+        if (!readAgain_) {
+            copy.emplace(dataPath_);
+        }
+        reader_.readLongLine([&](std::string_view piece) {
+            parser.feed(piece);
+            if (copy) {
+                copy->write(piece);
+            }
+        });
+        const std::uint64_t start = copy ? 0 : reader_.lineStart();
+        auto bytesAt = [&](std::uint64_t at, std::size_t size, char* to) {
+            if (copy) {
+                copy->readAt(at, to, size);
+            } else {
+                data_.file().readAt(start + at, to, size);
+            }
+        };
+        const RangedParts parts = parser.finish(bytesAt);
+        if (!awaitTurn(portion)) {
+            return;
+        }
+        const auto buffer = std::make_unique_for_overwrite<char[]>(copySize_);
+        auto copyRanges = [&](const RangedParts::Ranges& ranges) {
+            for (std::size_t i = 0; i < ranges.count; ++i) {
+                for (std::uint64_t at = ranges.ranges[i].at, end = at + ranges.ranges[i].size;
+                     at < end;) {
+                    const auto n =
+                        static_cast<std::size_t>(std::min<std::uint64_t>(copySize_, end - at));
+                    // A user's stop is seen within a long line's writing too.
+                    data_.check();
+                    bytesAt(at, n, buffer.get());
+                    out_.write(std::string_view(buffer.get(), n));
+                    at += n;
+                }
+            }
+        };
+        std::string after;
+        AppendAfterAddress(after, parts_.withTarget, parts_.frame);
+        PutLineHtml<true>(
+            parts.form, [&](const FixedPiece& piece) { out_.write(piece.view()); },
+            [&] { copyRanges(parts.label); }, [&] { copyRanges(parts.address); },
+            [&] { out_.write(after); });
+        passTurn();
+    }
+
+    // Waits until every earlier portion is written; false when a thread failed.
+    bool awaitTurn(std::size_t portion) {
+        std::unique_lock lock(writeMutex_);
+        turn_.wait(lock, [&] { return written_ == portion || failure_; });
+        return !failure_;
+    }
+    void passTurn() {
+        {
+            std::lock_guard lock(writeMutex_);
+            ++written_;
+        }
+        turn_.notify_all();
+    }
+
     bool failed() {
         std::lock_guard lock(writeMutex_);
         return failure_ != nullptr;
     }
 
+    WatchedInput& data_;
     PortionReader<WatchedInput> reader_;
     OutputFile& out_;
     const PageParts& parts_;
+    const bool readAgain_;
+    const std::string& dataPath_;
+    const std::size_t copySize_;
     std::mutex readMutex_; // guards reader_, portionsRead_ and readAll_
     std::size_t portionsRead_ = 0;
     bool readAll_ = false;
@@ -207,9 +245,10 @@ class ParallelConversion {
 
 namespace {
 
-void StreamWatchedPage(WatchedInput& data, OutputFile& out, const PageParts& parts) {
+void StreamWatchedPage(WatchedInput& data, OutputFile& out, const PageParts& parts,
+                       const RunRequest& request, bool readAgain) {
     WriteHead(out, parts);
-    ParallelConversion(data, out, parts).run();
+    ParallelConversion(data, out, parts, request.portionSize, readAgain, request.dataPath).run();
     WriteTail(out, parts);
 }
 
@@ -251,6 +290,14 @@ template <class Source> void ScanTree(Source& source, TreeScan& scan) {
     }
 }
 
+// Whether the data can be read again by position: a regular file opened by its name.
+bool CanReadAgain(const RunRequest& request, InputFile& data) {
+    sys::FileFacts facts;
+    const bool dash = request.dataFromDash && request.dataPath == "-";
+    return !dash && sys::FactsOf(sys::Handle(data.handle(), false), facts) &&
+           facts.kind == sys::FileKind::Regular;
+}
+
 TreePlan PlanTree(const RunRequest& request, InputFile& data, WatchedInput& watched) {
     const TreePageOptions& options = *request.tree;
     TreePlan plan;
@@ -259,10 +306,7 @@ TreePlan PlanTree(const RunRequest& request, InputFile& data, WatchedInput& watc
         return plan;
     }
     TreeScan scan(options);
-    sys::FileFacts facts;
-    const bool dash = request.dataFromDash && request.dataPath == "-";
-    if (!dash && sys::FactsOf(sys::Handle(data.handle(), false), facts) &&
-        facts.kind == sys::FileKind::Regular) {
+    if (CanReadAgain(request, data)) {
         // A file is read twice, so that memory stays flat however large it is.
         InputFile again(request.dataPath, InputFile::Accept::RegularFile);
         ScanTree(again, scan);
@@ -370,7 +414,7 @@ void Convert(const RunRequest& request, InputFile& data, RunWatch* watch, WriteW
             if (tree) {
                 StreamTreePage(watched, *out, parts, *request.tree, *tree);
             } else {
-                StreamWatchedPage(watched, *out, parts);
+                StreamWatchedPage(watched, *out, parts, request, CanReadAgain(request, data));
             }
         } catch (const FileError& failure) {
             if (failure.kind() == FileError::Kind::CannotOpen) {

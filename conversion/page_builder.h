@@ -24,6 +24,9 @@ struct PageParts {
     std::string_view frame;
 };
 
+// How much of the data a run reads and converts at a time.
+inline constexpr std::size_t kDataPortion = 1 << 18;
+
 // One run, as a front end describes it: what is read, what is written and how, with
 // what around it, and what settings are kept. BuildPage carries it out and calls back
 // into nothing.
@@ -47,6 +50,9 @@ struct RunRequest {
     std::vector<std::string> keptSettingsFiles;
     // Set: the tree page instead of the list page, around the same header and footer.
     std::optional<TreePageOptions> tree;
+    // The size of the portions the list page's data is read in; a line longer than that
+    // is converted as ranges of it, read again from the data.
+    std::size_t portionSize = kDataPortion;
 };
 
 // How a run under way is going, shared with the thread that watches it: the run keeps

@@ -1,7 +1,8 @@
 // libFuzzer target: the streamed splitter at every scan level this processor has, and the
 // portions of the portion reader split on their own, give the same lines as a plain
 // byte-by-byte split of the whole text, whatever the chunking. The first byte chooses the
-// chunk sizes, the second the portion size.
+// chunk sizes, the second the portion size. Lines longer than a portion come whole or in
+// pieces.
 #include "chunked_source.h"
 #include "line_list.h"
 #include "reference.h"
@@ -35,17 +36,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    std::vector<std::string> portioned;
-    tarvanel::testing::ChunkedSource source{text, step, true};
-    tarvanel::PortionReader reader(source, portionSize);
-    tarvanel::ByteBuffer portion;
-    while (reader.next(portion)) {
-        for (auto& line : tarvanel::testing::SplitLines(portion.view())) {
-            portioned.push_back(std::move(line));
+    // Whole long lines, and long lines in pieces, which must join into the same lines.
+    for (const auto longLines :
+         {tarvanel::PortionReader<tarvanel::testing::ChunkedSource>::LongLines::Whole,
+          tarvanel::PortionReader<tarvanel::testing::ChunkedSource>::LongLines::InPieces}) {
+        std::vector<std::string> portioned;
+        tarvanel::testing::ChunkedSource source{text, step, true};
+        tarvanel::PortionReader reader(source, portionSize, tarvanel::BestScanLevel(), longLines);
+        tarvanel::ByteBuffer portion;
+        while (reader.next(portion)) {
+            if (reader.longLine()) {
+                std::string line;
+                reader.readLongLine([&](std::string_view piece) { line += piece; });
+                portioned.push_back(std::move(line));
+                continue;
+            }
+            for (auto& line : tarvanel::testing::SplitLines(portion.view())) {
+                portioned.push_back(std::move(line));
+            }
         }
-    }
-    if (portioned != whole) {
-        std::abort();
+        if (portioned != whole) {
+            std::abort();
+        }
     }
     return 0;
 }

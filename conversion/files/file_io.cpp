@@ -40,7 +40,8 @@ InputFile InputFile::standardInput() {
 }
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : native_(other.native_), owned_(other.owned_), path_(std::move(other.path_)) {
+    : native_(other.native_), owned_(other.owned_), path_(std::move(other.path_)),
+      position_(other.position_) {
     other.native_ = -1;
 }
 
@@ -57,7 +58,50 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
         !read) {
         throw FileError::cannotOpen(path_, access::ReasonOf(read));
     }
+    position_ += n;
     return n;
+}
+
+namespace {
+
+// Reads size bytes at index at of file, or says why not; a file that ends before them
+// gives a failure without a reason.
+sys::Status ReadAllAt(const sys::Handle& file, std::uint64_t at, char* buffer, std::size_t size,
+                      bool& ended) {
+    ended = false;
+    while (size > 0) {
+        std::size_t n = 0;
+        if (const sys::Status read = access::ReadAt(file, at, buffer, size, n); !read) {
+            return read;
+        }
+        if (n == 0) {
+            ended = true;
+            return {};
+        }
+        at += n;
+        buffer += n;
+        size -= n;
+    }
+    return {};
+}
+
+} // namespace
+
+void InputFile::readAt(std::uint64_t at, char* buffer, std::size_t size) {
+    const sys::Handle file(native_, false);
+    bool ended = false;
+    const sys::Status read = ReadAllAt(file, at, buffer, size, ended);
+    // Some systems read at a position by moving the file's own.
+    const sys::Status back = sys::SeekTo(file, position_);
+    if (!read) {
+        throw FileError::cannotOpen(path_, access::ReasonOf(read));
+    }
+    if (!back) {
+        throw FileError::cannotOpen(path_, access::ReasonOf(back));
+    }
+    if (ended) {
+        throw FileError::cannotOpen(path_);
+    }
 }
 
 void InputFile::close() noexcept {
@@ -123,6 +167,16 @@ std::size_t SpooledData::read(char* buffer, std::size_t size) {
     sys::FreeRange(state_->file.handle(), state_->readAt, n);
     state_->readAt += n;
     return n;
+}
+
+void SpooledData::readAt(std::uint64_t at, char* buffer, std::size_t size) {
+    bool ended = false;
+    if (const sys::Status read = ReadAllAt(state_->file.handle(), at, buffer, size, ended); !read) {
+        state_->fail(read);
+    }
+    if (ended) {
+        throw FileError::cannotOpen(state_->dataPath);
+    }
 }
 
 // ---- Buffered output ---------------------------------------------------------------

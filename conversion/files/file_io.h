@@ -37,6 +37,9 @@ class InputFile {
     // FileError::cannotOpen: a run never treats a file it could not read to its end as
     // if it were shorter.
     std::size_t read(char* buffer, std::size_t size);
+    // Reads size bytes from index at of a regular file again, and leaves where read()
+    // goes on as it was. A file that no longer holds them throws as a failed read does.
+    void readAt(std::uint64_t at, char* buffer, std::size_t size);
     void close() noexcept;
     // The system's handle of it, or -1 once it is closed.
     std::intptr_t handle() const { return native_; }
@@ -46,6 +49,7 @@ class InputFile {
     std::intptr_t native_ = -1;
     bool owned_ = true;
     std::string path_;
+    std::uint64_t position_ = 0; // bytes read() has read
 };
 
 // Reads the rest of input and throws it away; returns how many bytes that was. A read
@@ -69,6 +73,8 @@ class SpooledData {
     // Reads the copy from its start, up to size bytes each time; 0 at its end. The room
     // of what was read is given back to the disk where the system can.
     std::size_t read(char* buffer, std::size_t size);
+    // Reads size bytes from index at of what was written, where read() was not used.
+    void readAt(std::uint64_t at, char* buffer, std::size_t size);
 
     struct State;
 

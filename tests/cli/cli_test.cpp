@@ -804,7 +804,10 @@ TEST_F(CliRun, SaysSoWhenMemoryRunsOut) {
     WriteBytes(references, "<ITEM " + std::string(200 << 20, '&') + ",|a|>\n");
     const std::string err = dir.file("err.txt");
     for (const std::string& arguments :
-         {"--check " + references, parts() + data + " " + dir.file("o.htm")}) {
+         {"--check " + references,
+          // A data line of any length converts in flat memory; a header is held whole.
+          "--header " + data + " --footer " + footer + " " + EXAMPLE_DATA + " " +
+              dir.file("o.htm")}) {
         const std::string command = "ulimit -v 300000; LC_ALL=C " + std::string(VESKADEL_CLI) +
                                     " " + arguments + " 2> " + err;
         const int status = std::system(command.c_str());

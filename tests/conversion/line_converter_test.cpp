@@ -128,6 +128,72 @@ TEST(AppendConvertedLine, AgreesWithTheStepwiseForm) {
     }
 }
 
+// The HTML of a line from its parts as ranges, as a long line is written.
+std::string RangedHtml(const RangedParts& parts, std::string_view line, bool withTarget) {
+    std::string html;
+    auto copy = [&](const RangedParts::Ranges& ranges) {
+        for (std::size_t i = 0; i < ranges.count; ++i) {
+            html += line.substr(ranges.ranges[i].at, ranges.ranges[i].size);
+        }
+    };
+    PutLineHtml<false>(
+        parts.form, [&](const FixedPiece& piece) { html += piece.view(); },
+        [&] { copy(parts.label); }, [&] { copy(parts.address); },
+        [&] { AppendAfterAddress(html, withTarget, "f"); });
+    return html;
+}
+
+// A line fed in pieces of every size, down to none, gives as ranges what the step-by-step
+// form gives for it whole, with the few bytes it asks for read only from within it.
+TEST(LineRangeParser, AgreesWithTheStepwiseFormInAnyPieces) {
+    // With the halves of markers that removing a bar joins.
+    const std::string pieces[] = {"<ITEM", "<MENU", "</MENU>", "<SHOW", " ",     ",",
+                                  "|",     "=",     ">",       "*",     "ab",    "<",
+                                  "<|",    "x",     "ITEM",    "MENU>", "/MENU", "SHOW"};
+    for (const ScanLevel level : ScanLevelsHere()) {
+        std::mt19937 random(23);
+        for (int round = 0; round < 20000; ++round) {
+            std::string line;
+            const int count = static_cast<int>(random() % 14);
+            for (int i = 0; i < count; ++i) {
+                line += pieces[random() % std::size(pieces)];
+                if (random() % 8 == 0) {
+                    line += std::string(random() % 150, 'y'); // pieces blocks apart
+                }
+            }
+            LineRangeParser parser(level);
+            for (std::size_t at = 0; at < line.size();) {
+                const std::size_t n = std::min<std::size_t>(line.size() - at, random() % 70);
+                parser.feed(std::string_view(line).substr(at, n));
+                at += n;
+            }
+            const RangedParts parts =
+                parser.finish([&](std::uint64_t at, std::size_t size, char* to) {
+                    ASSERT_LE(at + size, line.size());
+                    line.copy(to, size, at);
+                });
+            const bool withTarget = round % 2 == 0;
+            std::string stepwise;
+            testing::AppendConvertedLineStepwise(stepwise, line, withTarget, "f");
+            ASSERT_EQ(RangedHtml(parts, line, withTarget), stepwise)
+                << "line: " << ::testing::PrintToString(line) << ", level " << int(level);
+        }
+        // The hand-picked lines, a byte at a time.
+        for (const Case& c : kCases) {
+            LineRangeParser parser(level);
+            const std::string_view line = c.line;
+            for (std::size_t at = 0; at < line.size(); ++at) {
+                parser.feed(line.substr(at, 1));
+            }
+            const RangedParts parts = parser.finish(
+                [&](std::uint64_t at, std::size_t size, char* to) { line.copy(to, size, at); });
+            std::string stepwise;
+            testing::AppendConvertedLineStepwise(stepwise, line, c.withTarget, "f");
+            EXPECT_EQ(RangedHtml(parts, line, c.withTarget), stepwise) << c.line;
+        }
+    }
+}
+
 // What the one-pass conversion of text must give: the step-by-step form's HTML for each
 // of the lines it splits into, each followed by CR LF.
 std::string StepwiseLines(const std::string& text, bool withTarget,

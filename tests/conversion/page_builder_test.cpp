@@ -3,6 +3,7 @@
 #include "page_builder.h"
 #include "process_io.h"
 #include "reference.h"
+#include "stepwise_converter.h"
 #include "target_frame.h"
 #include "test_support.h"
 #include "window_request.h"
@@ -359,6 +360,73 @@ TEST_F(BuildPageTest, ConvertsHostileDataFilesLineForLine) {
         const std::string page = ReadBytes(output);
         EXPECT_TRUE(page == expected)
             << c.what << ": " << page.size() << " bytes, not " << expected.size();
+    }
+}
+
+// Lines longer than a portion, lines across portions and breaks at their edges, at a
+// portion size small enough for every line to be long: the page must be what the
+// step-by-step form gives for each line of the text, read from a file, which the long
+// lines' ranges are read again from, and from a pipe, which they are copied from.
+TEST_F(BuildPageTest, ConvertsLinesLongerThanAPortionAsIfHeldWhole) {
+    const std::string pieces[] = {"<ITEM ", "<MENU ", "</MENU>", "<SHOW ", " ",    ",",  "|",
+                                  "=",      ">",      "*",       "|*|",    "<",    "<|", "\r",
+                                  "\n",     "\r\n",   "ITEM",    "MENU>",  "/MENU"};
+    std::mt19937 random(31);
+    for (const std::size_t portionSize : {std::size_t{16}, std::size_t{64}, std::size_t{333}}) {
+        for (int round = 0; round < 40; ++round) {
+            std::string text;
+            const int count = static_cast<int>(random() % 40);
+            for (int i = 0; i < count; ++i) {
+                text += pieces[random() % std::size(pieces)];
+                if (random() % 3 == 0) {
+                    text += std::string(random() % (3 * portionSize), 'y');
+                }
+            }
+            if (round % 10 == 9) {
+                text += '\0' + text; // nothing after a NUL counts
+            }
+            const bool withTarget = round % 2 == 0;
+            std::string expected = "<HTML>\r\n<BODY>\r\n<UL>\r\n";
+            for (const std::string& line : testing::SplitLinesBytewise(text)) {
+                testing::AppendConvertedLineStepwise(expected, line, withTarget, "f");
+                expected += "\r\n";
+            }
+            expected += "</UL>\r\n</BODY>\r\n</HTML>\r\n";
+            const std::string what =
+                ::testing::PrintToString(text) + " in portions of " + std::to_string(portionSize);
+            WriteBytes(data, text);
+            RunRequest request =
+                WindowRequest(data, output, header, footer, withTarget, "f", settings);
+            request.portionSize = portionSize;
+            ASSERT_EQ(BuildPage(request), RunEnd::Created);
+            ASSERT_EQ(ReadBytes(output), expected) << what;
+#ifndef _WIN32
+            const std::string fifo = dir.file("feed");
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+            request.dataPath = fifo;
+            request.dataAccept = InputFile::Accept::Any;
+            // The run stops reading at a NUL, and may close its end before all is written.
+            const auto ignored = ::signal(SIGPIPE, SIG_IGN);
+            std::thread writer([&] {
+                const int fd = ::open(fifo.c_str(), O_WRONLY);
+                for (std::size_t at = 0; fd >= 0 && at < text.size();) {
+                    const std::size_t n =
+                        std::min<std::size_t>(text.size() - at, random() % 50 + 1);
+                    if (::write(fd, text.data() + at, n) != static_cast<ssize_t>(n)) {
+                        break;
+                    }
+                    at += n;
+                }
+                ::close(fd);
+            });
+            const RunEnd end = BuildPage(request);
+            writer.join();
+            ::signal(SIGPIPE, ignored);
+            std::filesystem::remove(fifo);
+            ASSERT_EQ(end, RunEnd::Created);
+            ASSERT_EQ(ReadBytes(output), expected) << "through a pipe: " << what;
+#endif
+        }
     }
 }
 
