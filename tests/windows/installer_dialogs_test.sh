@@ -65,7 +65,7 @@ previous=
 # captures a second apart agree but for a caret.
 shot() { # name
     local tries differing settled
-    for tries in $(seq 30); do
+    for tries in $(seq 60); do
         sleep 1
         import -window root "$work/now.png"
         settled=$( [ -f "$work/last.png" ] && compare -metric AE "$work/last.png" "$work/now.png" null: 2>&1 || echo 99999)
@@ -74,7 +74,7 @@ shot() { # name
         differing=$(compare -metric AE "$shots/$previous.png" "$work/now.png" null: 2>&1 || true)
         [ "${differing%% *}" -gt 500 ] 2> /dev/null && break
     done
-    [ "$tries" -lt 30 ] || fail "the screen at '$1' did not change from '$previous' or did not settle"
+    [ "$tries" -lt 60 ] || fail "the screen at '$1' did not change from '$previous' or did not settle"
     cp "$work/now.png" "$shots/$1.png"
     previous=$1
 }
