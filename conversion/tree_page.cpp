@@ -167,8 +167,10 @@ std::size_t PlainRun(std::string_view text, const std::array<bool, 256>& special
     std::size_t i = 0;
     for (; n - i >= 8; i += 8) {
         const unsigned char* b = bytes + i;
-        if (special[b[0]] | special[b[1]] | special[b[2]] | special[b[3]] | special[b[4]] |
-            special[b[5]] | special[b[6]] | special[b[7]]) {
+        const unsigned marked = unsigned{special[b[0]]} | special[b[1]] | special[b[2]] |
+                                special[b[3]] | special[b[4]] | special[b[5]] | special[b[6]] |
+                                special[b[7]];
+        if (marked != 0) {
             break;
         }
     }
@@ -218,9 +220,11 @@ std::string_view TrimmedAddress(std::string_view bytes) {
 
 // For each pair of bytes, as a little-endian 16-bit number: whether either is one of
 // kTextSpecial's (bit 1) or kAddressSpecial's (bit 2). A look-up per pair halves the
-// look-ups per byte, and the pairs of ordinary text take only a few of its lines.
+// look-ups per byte, and the pairs of ordinary text take only a few of its lines. It is
+// made at start-up: 65,536 entries are more steps than every compiler evaluates at compile
+// time.
 constexpr unsigned char kTextMark = 1, kAddressMark = 2;
-constexpr auto kPairMarks = [] {
+const auto kPairMarks = [] {
     std::array<unsigned char, 65536> marks{};
     for (unsigned pair = 0; pair < 65536; ++pair) {
         const unsigned low = pair & 0xFF, high = pair >> 8;
