@@ -61,22 +61,28 @@ copied() {
     printf '%s' "$text"
 }
 previous=
-# The screen once the next step is drawn: it differs from the step before, and two
-# captures a second apart agree but for a caret.
-shot() { # name
-    local tries differing settled
+# The screen once the next step is drawn: it differs from the step before (and from any
+# other step named, which a dialog closing can show again for a moment before the next
+# one opens), and two captures a second apart agree but for a caret.
+shot() { # name [earlier step ...]
+    local name=$1 tries differing settled unlike
+    shift
     for tries in $(seq 60); do
         sleep 1
         import -window root "$work/now.png"
         settled=$( [ -f "$work/last.png" ] && compare -metric AE "$work/last.png" "$work/now.png" null: 2>&1 || echo 99999)
         cp "$work/now.png" "$work/last.png"
         [ "${settled%% *}" -lt 200 ] 2> /dev/null || continue
-        differing=$(compare -metric AE "$shots/$previous.png" "$work/now.png" null: 2>&1 || true)
-        [ "${differing%% *}" -gt 500 ] 2> /dev/null && break
+        unlike=1
+        for earlier in "$previous" "$@"; do
+            differing=$(compare -metric AE "$shots/$earlier.png" "$work/now.png" null: 2>&1 || true)
+            [ "${differing%% *}" -gt 500 ] 2> /dev/null || unlike=
+        done
+        [ -z "$unlike" ] || break
     done
-    [ "$tries" -lt 60 ] || fail "the screen at '$1' did not change from '$previous' or did not settle"
-    cp "$work/now.png" "$shots/$1.png"
-    previous=$1
+    [ "$tries" -lt 60 ] || fail "the screen at '$name' did not change from '$previous $*' or did not settle"
+    cp "$work/now.png" "$shots/$name.png"
+    previous=$name
 }
 start_installer() { # msiexec arguments
     (cd "$work" && exec wine msiexec "$@") > /dev/null 2>&1 &
@@ -103,7 +109,7 @@ shot cancel-welcome
 xdotool key Escape
 shot cancel-asked
 xdotool key alt+j
-shot cancel-told
+shot cancel-told cancel-welcome
 xdotool key Return
 # 1602, "cancelled by the user"; a Unix process's status keeps its low 8 bits.
 ended $((1602 % 256))
