@@ -44,14 +44,14 @@ click() { # x y [button], in the client area found by origin, as ox and oy
     sleep 0.4
 }
 clipboard() { xclip -selection clipboard -o 2> /dev/null || true; }
-# The text of the one-line field at x y, as Ctrl+A and Ctrl+C copy it; asked again
-# while the window has not handed it to the X clipboard yet.
-field_text() {
+# The text of the one-line field at x y (or of the focused one), as Ctrl+A and Ctrl+C
+# copy it; asked again while the window has not handed it to the X clipboard yet.
+field_text() { # [x y]
     local text="" attempt
     for attempt in 1 2 3; do
         # xclip stays behind to serve the selection: not on the caller's output.
         printf '' | xclip -selection clipboard > /dev/null 2>&1
-        click "$1" "$2"
+        [ $# -lt 2 ] || click "$1" "$2"
         xdotool key ctrl+a ctrl+c
         sleep "0.$((attempt * 4))"
         text=$(clipboard)

@@ -13,6 +13,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/common.sh"
 source "$here/wine_environment.sh"
+source "$here/../support/window_driving.sh"
 need_tools wixl msibuild xdotool xclip import compare Xvfb
 build=$(cd "$1" && pwd)
 wine_environment "$build"
@@ -47,19 +48,8 @@ uninstall_entries() {
         tr -d '\r' | awk '/^HKEY/ { key = $0 } /DisplayName +REG_SZ +Tarvanel$/ { print key }'
 }
 default=$(unix_path 'C:\Program Files\Tarvanel')
-clipboard() { xclip -selection clipboard -o 2> /dev/null | tr -d '\r' || true; }
-# What the focused control holds, as Ctrl+A and Ctrl+C copy it.
-copied() {
-    local text= attempt
-    for attempt in 1 2 3; do
-        printf '' | xclip -selection clipboard > /dev/null 2>&1
-        xdotool key ctrl+a ctrl+c
-        sleep "0.$((attempt * 4))"
-        text=$(clipboard)
-        [ -z "$text" ] || break
-    done
-    printf '%s' "$text"
-}
+# What the focused control holds, as Ctrl+A and Ctrl+C copy it, without Windows' line ends.
+copied() { field_text | tr -d '\r'; }
 previous=
 # The screen once the next step is drawn: it differs from the step before (and from any
 # other step named, which a dialog closing can show again for a moment before the next
